@@ -1,0 +1,163 @@
+#include "Unit1.h"
+
+#include "Clock.h"
+#include "Error.h"
+#include "Unit2.h"
+#include "app/Application.h"
+#include "app/Charset.h"
+
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QTimer>
+#include <QWindow>
+
+TForm1* Form1 = nullptr;
+
+namespace {
+// Ticks land this long after the whole second, so the clock shows it.
+constexpr int tickLagMsecs = 1;
+}
+
+TForm1::TForm1(QWidget* parent) : QWidget(parent)
+{
+    setupUi(this);
+    applyLayoutCharsets(this);
+    move(property("layoutPosition").toPoint());
+
+    OpenDialog1 = new QFileDialog(this);
+    OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
+    OpenDialog1->setWindowTitle(property("openDialogTitle").toString());
+    OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
+    OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
+    OpenDialog1->setFileMode(QFileDialog::AnyFile);
+    // The descriptions carry their patterns already.
+    OpenDialog1->setOption(QFileDialog::HideNameFilterDetails);
+    m_nameFilters = nameFiltersFor(property("openDialogFilter").toString());
+    OpenDialog1->setNameFilters(m_nameFilters);
+    m_filterIndex = qBound(0, property("openDialogFilterIndex").toInt() - 1, int(m_nameFilters.size()) - 1);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setSingleShot(true);
+    Timer1->setTimerType(Qt::PreciseTimer);
+
+    connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+    connect(Timer1, &QTimer::timeout, this, &TForm1::tick);
+}
+
+TForm1::~TForm1() = default;
+
+QStringList TForm1::nameFiltersFor(const QString& filterList)
+{
+    const QStringList parts = filterList.split(QLatin1Char('|'));
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QStringList patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        for (QString& p : patterns)
+            if (p.trimmed() == QLatin1String("*.*"))
+                p = QStringLiteral("*");
+        // Qt reads the patterns from the last parentheses and shows the rest.
+        filters << parts[i] + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')).trimmed() + QLatin1Char(')');
+    }
+    return filters;
+}
+
+void TForm1::Button1Click()
+{
+    OpenDialog1->selectNameFilter(m_nameFilters.value(m_filterIndex));
+    if (!film.isEmpty())
+        OpenDialog1->selectFile(film);
+    else
+        OpenDialog1->selectFile(QString());
+    if (OpenDialog1->exec() == QDialog::Accepted && !OpenDialog1->selectedFiles().isEmpty()) {
+        film = OpenDialog1->selectedFiles().constFirst();
+        m_filterIndex = qMax(0, int(m_nameFilters.indexOf(OpenDialog1->selectedNameFilter())));
+    }
+    plejer->settings().setVolume(100);
+}
+
+void TForm1::Button2Click()
+{
+    Form1->setEnabled(false);
+    Form2->show();
+    Form2->raise();
+    Form2->activateWindow();
+}
+
+void TForm1::FormClose(QCloseEvent&)
+{
+    plejer->close();
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    // Reported here rather than in notify(): Qt must see the close refused.
+    try {
+        FormClose(*event);
+    } catch (const std::exception& e) {
+        event->ignore();
+        application()->reportException(e);
+        return;
+    }
+    if (!event->isAccepted())
+        return;
+    Timer1->stop();
+    if (Form2)
+        Form2->hide();
+    QCoreApplication::quit();
+}
+
+void TForm1::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_shownBefore) {
+        m_shownBefore = true;
+        QTimer::singleShot(0, this, &TForm1::fitOuterSize);
+    }
+}
+
+void TForm1::fitOuterSize()
+{
+    // The layout gives the outer size; the frame is known once mapped.
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    const QSize outer = property("layoutOuterSize").toSize();
+    resize(outer.width() - frame.left() - frame.right(), outer.height() - frame.top() - frame.bottom());
+}
+
+int TForm1::msecsToNextTick(const QDateTime& now)
+{
+    return 1000 - now.time().msec() + tickLagMsecs;
+}
+
+void TForm1::armScheduler()
+{
+    m_armed = true;
+    Timer1->start(msecsToNextTick(localClock().now()));
+}
+
+void TForm1::tick()
+{
+    if (!m_armed)
+        return;
+    Timer1->start(msecsToNextTick(localClock().now()));
+    Timer1Timer();
+}
+
+void TForm1::Timer1Timer()
+{
+    if (!m_armed)
+        return;
+    // One reading: hour and minute of the same instant.
+    const QTime now = localClock().now().time();
+    if (now.hour() != Form2->sat)
+        return;
+    if (now.minute() != Form2->minut)
+        return;
+    // Off before the player is touched, so a failure is never retried.
+    m_armed = false;
+    Timer1->stop();
+    plejer->setURL(film);
+    if (film.isEmpty())
+        throw Error(QStringLiteral("Došlo je vreme puštanja, ali film nije izabran"));
+}

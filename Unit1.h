@@ -1,0 +1,55 @@
+#pragma once
+
+#include "ui_Unit1.h"
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+class QFileDialog;
+class QTimer;
+class QDateTime;
+
+// The main window: the player, the film choice, the time-setting button and
+// the scheduler that starts the film at the set minute.
+class TForm1 : public QWidget, public Ui::TForm1 {
+    Q_OBJECT
+public:
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    QFileDialog* OpenDialog1;
+    QTimer* Timer1;
+    QString film;
+
+    void Button1Click();
+    void Button2Click();
+    void FormClose(QCloseEvent& action);
+    void Timer1Timer();
+
+    // Arms the scheduler for the time just stored in Form2; it fires once.
+    void armScheduler();
+    bool isArmed() const { return m_armed; }
+
+    // Qt's name filters for a "description|pattern|..." list. The patterns
+    // stay in the shown text; "*.*" means every file.
+    static QStringList nameFiltersFor(const QString& filterList);
+    // How long to wait from now for the next tick: just past the next
+    // whole second of the local clock.
+    static int msecsToNextTick(const QDateTime& now);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void tick();
+    void fitOuterSize();
+
+    QStringList m_nameFilters;
+    int m_filterIndex = 0;
+    bool m_armed = false;
+    bool m_shownBefore = false;
+};
+
+extern TForm1* Form1;

@@ -1,0 +1,98 @@
+#include "Unit2.h"
+
+#include "Clock.h"
+#include "Unit1.h"
+#include "app/Application.h"
+#include "app/Charset.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QWindow>
+
+TForm2* Form2 = nullptr;
+
+TForm2::TForm2(QWidget* parent) : QWidget(parent)
+{
+    setupUi(this);
+    applyLayoutCharsets(this);
+    move(property("layoutPosition").toPoint());
+    connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &TForm2::focusWindowChanged);
+}
+
+TForm2::~TForm2() = default;
+
+QString TForm2::confirmationText(int hour, int minute)
+{
+    return QStringLiteral("Vreme puštanja filma je podešeno na ") + QString::number(hour) + QLatin1Char(':')
+           + QString::number(minute) + QStringLiteral(" h");
+}
+
+void TForm2::FormActivate()
+{
+    // One reading, so 13:59:59.9 never shows as 13:00.
+    const QTime now = localClock().now().time();
+    satSpin->setValue(now.hour());
+    minutSpin->setValue(now.minute());
+}
+
+void TForm2::Button1Click()
+{
+    hide();
+    QMessageBox box(QMessageBox::NoIcon, application()->title(),
+                    confirmationText(satSpin->readValue(), minutSpin->readValue()), QMessageBox::Ok);
+    box.setObjectName(QStringLiteral("confirmationBox"));
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setEscapeButton(QMessageBox::Ok);
+    box.exec();
+    sat = satSpin->readValue();
+    minut = minutSpin->readValue();
+    satSpin->setValue(sat);
+    minutSpin->setValue(minut);
+    Form1->armScheduler();
+    Form1->setEnabled(true);
+}
+
+void TForm2::FormClose(QCloseEvent&)
+{
+    Button1->click();
+}
+
+void TForm2::closeEvent(QCloseEvent* event)
+{
+    FormClose(*event);
+}
+
+void TForm2::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (event->spontaneous())
+        return;
+    // Keeps it off the taskbar and above the main window.
+    if (Form1 && Form1->windowHandle() && windowHandle())
+        windowHandle()->setTransientParent(Form1->windowHandle());
+    if (!m_shownBefore) {
+        m_shownBefore = true;
+        satSpin->setFocus();
+    }
+    FormActivate();
+    if (focusWidget() == satSpin || focusWidget() == minutSpin)
+        static_cast<SpinEdit*>(focusWidget())->selectAll();
+}
+
+void TForm2::focusWindowChanged(QWindow* window)
+{
+    // Focus coming back from another of the program's windows presets the
+    // fields; coming back from another program (no focus window between)
+    // or from the disabled main window does not.
+    QWindow* previous = m_previousFocus;
+    m_previousFocus = window;
+    if (!window || window != windowHandle() || !isVisible() || !previous || previous == window)
+        return;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->windowHandle() == previous && w->isEnabled()) {
+            FormActivate();
+            return;
+        }
+}

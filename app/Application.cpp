@@ -1,0 +1,165 @@
+#include "Application.h"
+
+#include "Error.h"
+#include "Unit1.h"
+#include "Unit2.h"
+
+#include <QFileInfo>
+#include <QIcon>
+#include <QMessageBox>
+#include <QSocketNotifier>
+
+#include <cxxabi.h>
+#include <dlfcn.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <csignal>
+#include <cstdlib>
+
+namespace {
+
+int terminationPipe[2] = {-1, -1};
+
+void onTerminationSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] auto written = ::write(terminationPipe[1], &byte, 1);
+}
+
+QString demangled(const char* name)
+{
+    int status = 0;
+    char* readable = abi::__cxa_demangle(name, nullptr, nullptr, &status);
+    const QString result = QString::fromLatin1(status == 0 && readable ? readable : name);
+    std::free(readable);
+    return result;
+}
+
+} // namespace
+
+Application::Application(int& argc, char** argv) : QApplication(argc, argv)
+{
+    // The player refuses to start under any other numeric locale.
+    std::setlocale(LC_NUMERIC, "C");
+    m_title = titleFor(applicationFilePath());
+    setApplicationName(m_title);
+    setWindowIcon(QIcon(QStringLiteral(":/pustifilm.xpm")));
+    // The program ends when the main window closes, not when the last one does.
+    setQuitOnLastWindowClosed(false);
+    installTerminationHandler();
+}
+
+Application::~Application()
+{
+    destroyForms();
+    if (m_termination) {
+        std::signal(SIGTERM, SIG_DFL);
+        std::signal(SIGINT, SIG_DFL);
+    }
+}
+
+Application* application() { return static_cast<Application*>(QCoreApplication::instance()); }
+
+QString Application::titleFor(const QString& executablePath)
+{
+    QString name = QFileInfo(executablePath).fileName();
+    name.truncate(name.indexOf(QLatin1Char('.')) < 0 ? name.size() : name.indexOf(QLatin1Char('.')));
+    if (name.isEmpty())
+        return name;
+    return name.left(1).toUpper() + name.mid(1).toLower();
+}
+
+void Application::createForms()
+{
+    // The first window created is the main one.
+    m_form1 = std::make_unique<TForm1>();
+    Form1 = m_form1.get();
+    m_form2 = std::make_unique<TForm2>();
+    Form2 = m_form2.get();
+}
+
+void Application::destroyForms()
+{
+    Form2 = nullptr;
+    m_form2.reset();
+    Form1 = nullptr;
+    m_form1.reset();
+}
+
+bool Application::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& e) {
+        reportException(e);
+    } catch (...) {
+        reportUnknownException();
+    }
+    return true;
+}
+
+void Application::reportException(const std::exception& e)
+{
+    QWidget* over = activeModalWidget() ? activeModalWidget() : activeWindow();
+    QMessageBox box(QMessageBox::Critical, m_title, withClosingPeriod(exceptionMessage(e)), QMessageBox::Ok, over);
+    box.setObjectName(QStringLiteral("errorBox"));
+    box.exec();
+}
+
+void Application::reportUnknownException()
+{
+    reportException(Error(QStringLiteral("Nepoznata greška")));
+}
+
+void Application::installTerminationHandler()
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, terminationPipe) != 0)
+        return;
+    m_termination = new QSocketNotifier(terminationPipe[0], QSocketNotifier::Read, this);
+    connect(m_termination, &QSocketNotifier::activated, this, [this] {
+        char byte;
+        [[maybe_unused]] auto got = ::read(terminationPipe[0], &byte, 1);
+        // Logout or kill: close the main window the normal way.
+        if (!Form1 || !Form1->close())
+            quit();
+    });
+    struct sigaction action {};
+    action.sa_handler = onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
+
+QString startupFailureText(std::exception_ptr failure)
+{
+    QString type = QStringLiteral("unknown");
+    QString message;
+    const void* address = nullptr;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const Error& e) {
+        message = e.message();
+        address = e.raisedAt();
+        type = demangled(abi::__cxa_current_exception_type()->name());
+    } catch (const std::exception& e) {
+        message = QString::fromLocal8Bit(e.what());
+        type = demangled(abi::__cxa_current_exception_type()->name());
+    } catch (...) {
+        if (auto* t = abi::__cxa_current_exception_type())
+            type = demangled(t->name());
+    }
+
+    QString module = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    quintptr offset = 0;
+    Dl_info info{};
+    if (address && dladdr(address, &info) && info.dli_fname) {
+        module = QFileInfo(QString::fromLocal8Bit(info.dli_fname)).fileName();
+        offset = reinterpret_cast<quintptr>(address) - reinterpret_cast<quintptr>(info.dli_fbase);
+    }
+    const QString period = !message.isEmpty() && !message.endsWith(QLatin1Char('.')) ? QStringLiteral(".") : QString();
+    return QStringLiteral("Exception %1 in module %2 at %3.\n%4%5")
+        .arg(type, module, QStringLiteral("%1").arg(offset, 8, 16, QLatin1Char('0')).toUpper(), message, period);
+}

@@ -1,0 +1,58 @@
+#include "SpinEdit.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+#include <algorithm>
+#include <limits>
+
+SpinEdit::SpinEdit(QWidget* parent) : QSpinBox(parent) {}
+
+int SpinEdit::parse(const QString& text, int minimum, int maximum)
+{
+    bool ok = false;
+    const qlonglong n = text.trimmed().toLongLong(&ok, 10);
+    if (!ok || n < std::numeric_limits<qint32>::min() || n > std::numeric_limits<qint32>::max())
+        return 0;
+    return int(std::clamp<qlonglong>(n, minimum, maximum));
+}
+
+int SpinEdit::readValue() const { return parse(lineEdit()->text(), minimum(), maximum()); }
+
+void SpinEdit::stepBy(int steps)
+{
+    setValue(readValue() + steps);
+    selectAll();
+}
+
+QValidator::State SpinEdit::validate(QString&, int&) const
+{
+    // Any text may stand in the field; reading it decides what it means.
+    return QValidator::Acceptable;
+}
+
+int SpinEdit::valueFromText(const QString& text) const { return parse(text, minimum(), maximum()); }
+
+bool SpinEdit::isTypeable(QChar c) const
+{
+    return c.isDigit() || c == u'+' || c == u'-' || c == locale().decimalPoint().front()
+           || c.category() == QChar::Other_Control;
+}
+
+void SpinEdit::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        QApplication::beep();
+        event->accept();
+        return;
+    }
+    const QString text = event->text();
+    const bool shortcut = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    if (!shortcut && !text.isEmpty() && !std::all_of(text.begin(), text.end(), [this](QChar c) { return isTypeable(c); })) {
+        QApplication::beep();
+        event->accept();
+        return;
+    }
+    QSpinBox::keyPressEvent(event);
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QSpinBox>
+
+// An integer field with arrows. Typing lets through only digits, signs and
+// the decimal separator; pasted text is not filtered. The value is read
+// from the text: a whole number clamped into the range, anything else 0.
+class SpinEdit : public QSpinBox {
+    Q_OBJECT
+public:
+    explicit SpinEdit(QWidget* parent = nullptr);
+
+    // The value as the field's text reads now, clamped into the range.
+    int readValue() const;
+
+    // The reading rule on its own: a decimal integer with an optional sign
+    // (blanks around it allowed) clamped into [minimum, maximum]; any
+    // other text, or a number outside 32 bits, reads as 0.
+    static int parse(const QString& text, int minimum, int maximum);
+
+    void stepBy(int steps) override;
+
+protected:
+    QValidator::State validate(QString& input, int& pos) const override;
+    int valueFromText(const QString& text) const override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    bool isTypeable(QChar c) const;
+};

@@ -1,0 +1,145 @@
+#include "ControlBar.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+QToolButton* toolButton(QWidget* parent, QStyle::StandardPixmap icon, const QString& name)
+{
+    auto* b = new QToolButton(parent);
+    b->setIcon(parent->style()->standardIcon(icon));
+    b->setAutoRaise(true);
+    b->setFocusPolicy(Qt::TabFocus);
+    b->setAccessibleName(name);
+    b->setToolTip(name);
+    return b;
+}
+
+QString clockText(double seconds)
+{
+    const qint64 s = std::isfinite(seconds) && seconds > 0 ? qint64(seconds) : 0;
+    if (s >= 3600)
+        return QStringLiteral("%1:%2:%3").arg(s / 3600).arg(s / 60 % 60, 2, 10, QLatin1Char('0')).arg(s % 60, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1:%2").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+ControlBar::ControlBar(QWidget* parent) : QWidget(parent)
+{
+    m_play = toolButton(this, QStyle::SP_MediaPlay, tr("Pusti"));
+    m_stop = toolButton(this, QStyle::SP_MediaStop, tr("Zaustavi"));
+    m_mute = toolButton(this, QStyle::SP_MediaVolume, tr("Isključi zvuk"));
+    m_fullScreen = toolButton(this, QStyle::SP_TitleBarMaxButton, tr("Ceo ekran"));
+
+    m_seek = new QSlider(Qt::Horizontal, this);
+    m_seek->setAccessibleName(tr("Položaj u filmu"));
+    m_seek->setRange(0, 0);
+    m_seek->setFocusPolicy(Qt::TabFocus);
+
+    m_time = new QLabel(this);
+    m_time->setAccessibleName(tr("Proteklo i ukupno vreme"));
+    m_time->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
+    m_volume = new QSlider(Qt::Horizontal, this);
+    m_volume->setAccessibleName(tr("Jačina zvuka"));
+    m_volume->setRange(0, 100);
+    m_volume->setFocusPolicy(Qt::TabFocus);
+
+    auto* top = new QHBoxLayout;
+    top->setContentsMargins(4, 0, 4, 0);
+    top->addWidget(m_seek, 1);
+    top->addWidget(m_time);
+    auto* bottom = new QHBoxLayout;
+    bottom->setContentsMargins(0, 0, 0, 0);
+    bottom->setSpacing(0);
+    bottom->addWidget(m_play);
+    bottom->addWidget(m_stop);
+    bottom->addStretch(1);
+    bottom->addWidget(m_mute);
+    bottom->addWidget(m_volume, 2);
+    bottom->addWidget(m_fullScreen);
+    auto* rows = new QVBoxLayout(this);
+    rows->setContentsMargins(0, 2, 0, 0);
+    rows->setSpacing(0);
+    rows->addLayout(top);
+    rows->addLayout(bottom);
+
+    connect(m_play, &QToolButton::clicked, this, &ControlBar::playPauseClicked);
+    connect(m_stop, &QToolButton::clicked, this, &ControlBar::stopClicked);
+    connect(m_mute, &QToolButton::clicked, this, &ControlBar::muteClicked);
+    connect(m_fullScreen, &QToolButton::clicked, this, &ControlBar::fullScreenClicked);
+    connect(m_volume, &QSlider::valueChanged, this, &ControlBar::volumeRequested);
+    // The seek slider counts seconds; dragging seeks where it is let go,
+    // clicks and keys seek at once.
+    connect(m_seek, &QSlider::sliderReleased, this, [this] { emit seekRequested(m_seek->value()); });
+    connect(m_seek, &QSlider::actionTriggered, this, [this](int action) {
+        if (action != QAbstractSlider::SliderMove && action != QAbstractSlider::SliderNoAction)
+            emit seekRequested(m_seek->sliderPosition());
+    });
+    showTime();
+}
+
+void ControlBar::setPlaying(bool playing)
+{
+    if (playing == m_playing)
+        return;
+    m_playing = playing;
+    m_play->setIcon(style()->standardIcon(playing ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));
+    m_play->setAccessibleName(playing ? tr("Pauza") : tr("Pusti"));
+    m_play->setToolTip(m_play->accessibleName());
+}
+
+void ControlBar::setPosition(double seconds)
+{
+    m_position = seconds;
+    if (!m_seek->isSliderDown()) {
+        const QSignalBlocker block(m_seek);
+        m_seek->setValue(int(seconds));
+    }
+    showTime();
+}
+
+void ControlBar::setDuration(double seconds)
+{
+    m_duration = seconds;
+    const QSignalBlocker block(m_seek);
+    m_seek->setRange(0, std::isfinite(seconds) && seconds > 0 ? int(seconds) : 0);
+    showTime();
+}
+
+void ControlBar::setVolume(int volume)
+{
+    const QSignalBlocker block(m_volume);
+    m_volume->setValue(volume);
+}
+
+void ControlBar::setMuted(bool muted)
+{
+    m_muted = muted;
+    m_mute->setIcon(style()->standardIcon(muted ? QStyle::SP_MediaVolumeMuted : QStyle::SP_MediaVolume));
+    m_mute->setAccessibleName(muted ? tr("Uključi zvuk") : tr("Isključi zvuk"));
+    m_mute->setToolTip(m_mute->accessibleName());
+}
+
+void ControlBar::setFullScreen(bool on)
+{
+    m_fullScreen->setIcon(style()->standardIcon(on ? QStyle::SP_TitleBarNormalButton : QStyle::SP_TitleBarMaxButton));
+    m_fullScreen->setAccessibleName(on ? tr("Izađi iz celog ekrana") : tr("Ceo ekran"));
+    m_fullScreen->setToolTip(m_fullScreen->accessibleName());
+}
+
+void ControlBar::showTime()
+{
+    const QString text = clockText(m_position) + QStringLiteral(" / ") + clockText(m_duration);
+    if (text != m_time->text())
+        m_time->setText(text);
+}

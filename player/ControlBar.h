@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QSlider;
+class QToolButton;
+
+// The player's transport and volume controls. It only shows state and
+// reports what the user asks for; the player does the work.
+class ControlBar : public QWidget {
+    Q_OBJECT
+public:
+    explicit ControlBar(QWidget* parent = nullptr);
+
+    void setPlaying(bool playing);
+    void setPosition(double seconds);
+    void setDuration(double seconds);
+    void setVolume(int volume);
+    void setMuted(bool muted);
+    void setFullScreen(bool on);
+
+    QToolButton* playButton() const { return m_play; }
+    QToolButton* stopButton() const { return m_stop; }
+    QSlider* seekSlider() const { return m_seek; }
+    QLabel* timeLabel() const { return m_time; }
+    QToolButton* muteButton() const { return m_mute; }
+    QSlider* volumeSlider() const { return m_volume; }
+    QToolButton* fullScreenButton() const { return m_fullScreen; }
+
+signals:
+    void playPauseClicked();
+    void stopClicked();
+    void seekRequested(double seconds);
+    void muteClicked();
+    void volumeRequested(int volume);
+    void fullScreenClicked();
+
+private:
+    void showTime();
+
+    QToolButton* m_play;
+    QToolButton* m_stop;
+    QSlider* m_seek;
+    QLabel* m_time;
+    QToolButton* m_mute;
+    QSlider* m_volume;
+    QToolButton* m_fullScreen;
+    double m_position = 0;
+    double m_duration = 0;
+    bool m_playing = false;
+    bool m_muted = false;
+};

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+
+class ControlBar;
+class MediaPlayer;
+class VideoView;
+
+// The player's settings object, reached through MediaPlayer::settings().
+class PlayerSettings {
+public:
+    void setVolume(int volume);
+    int volume() const;
+
+private:
+    friend class MediaPlayer;
+    explicit PlayerSettings(MediaPlayer& player) : m_player(player) {}
+    MediaPlayer& m_player;
+};
+
+// The embedded film player: a video surface with a control bar below it.
+// Every operation runs on the GUI thread; a failure raises Error with the
+// player's own reason.
+class MediaPlayer : public QWidget {
+    Q_OBJECT
+public:
+    explicit MediaPlayer(QWidget* parent = nullptr);
+    ~MediaPlayer() override;
+
+    // Opens the local file at path and starts playing it at once. Empty
+    // text only stops what plays. A file that cannot be played raises
+    // Error naming it, at once or when the player finds out.
+    void setURL(const QString& path);
+    QString URL() const { return m_url; }
+
+    PlayerSettings& settings() { return m_settings; }
+
+    // Stops playback and releases the media. (Hides QWidget::close: the
+    // widget itself stays.)
+    void close();
+
+    bool isPlaying() const;
+    double position() const;
+    double duration() const;
+    int framesDrawn() const;
+    bool isFullScreenMode() const { return m_fullScreen; }
+    void setFullScreenMode(bool on);
+    ControlBar* controlBar() const { return m_bar; }
+    VideoView* videoView() const { return m_view; }
+
+    // For tests: the next call of this operation fails as a player error.
+    enum class Operation { URL, Volume, Close };
+    void failNextCall(Operation op);
+
+signals:
+    void fileLoaded();
+    void frameDrawn();
+    void stopped();
+
+protected:
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    friend class PlayerSettings;
+    struct Mpv;
+
+    void handleMpvEvents();
+    void renderFrame();
+    void playPause();
+    void stopPlayback();
+    void toggleMute();
+    void seek(double seconds);
+    void setVolumeValue(double volume);
+    double volumeValue() const;
+    void failIfInjected(Operation op);
+
+    std::unique_ptr<Mpv> m_mpv;
+    PlayerSettings m_settings{*this};
+    VideoView* m_view;
+    ControlBar* m_bar;
+    QString m_url;
+    QRect m_embeddedGeometry;
+    bool m_fullScreen = false;
+    bool m_paused = false;
+    bool m_idle = true;
+    bool m_muted = false;
+    double m_position = 0;
+    double m_duration = 0;
+    int m_failing = -1;
+};
