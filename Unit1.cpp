@@ -8,6 +8,7 @@
 
 #include <QCloseEvent>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QTimer>
 #include <QWindow>
 
@@ -66,10 +67,10 @@ QStringList TForm1::nameFiltersFor(const QString& filterList)
 void TForm1::Button1Click()
 {
     OpenDialog1->selectNameFilter(m_nameFilters.value(m_filterIndex));
-    if (!film.isEmpty())
-        OpenDialog1->selectFile(film);
-    else
-        OpenDialog1->selectFile(QString());
+    OpenDialog1->selectFile(film);
+    // Typing replaces the offered name, as users expect.
+    if (auto* name = OpenDialog1->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+        name->selectAll();
     if (OpenDialog1->exec() == QDialog::Accepted && !OpenDialog1->selectedFiles().isEmpty()) {
         film = OpenDialog1->selectedFiles().constFirst();
         m_filterIndex = qMax(0, int(m_nameFilters.indexOf(OpenDialog1->selectedNameFilter())));

@@ -5,6 +5,7 @@
 #include "Unit2.h"
 
 #include <QFileInfo>
+#include <QFont>
 #include <QIcon>
 #include <QMessageBox>
 #include <QSocketNotifier>
@@ -46,6 +47,12 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv)
     m_title = titleFor(applicationFilePath());
     setApplicationName(m_title);
     setWindowIcon(QIcon(QStringLiteral(":/pustifilm.xpm")));
+    // The layouts name Windows fonts; these have close enough metrics that
+    // every caption fits its control.
+    for (const char* family : {"Tahoma", "MS Sans Serif"})
+        QFont::insertSubstitutions(QString::fromLatin1(family), {QStringLiteral("Liberation Sans"),
+                                                                 QStringLiteral("Arimo"),
+                                                                 QStringLiteral("DejaVu Sans Condensed")});
     // The program ends when the main window closes, not when the last one does.
     setQuitOnLastWindowClosed(false);
     installTerminationHandler();
