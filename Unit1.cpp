@@ -73,9 +73,18 @@ void TForm1::Button1Click()
         name->selectAll();
     if (OpenDialog1->exec() == QDialog::Accepted && !OpenDialog1->selectedFiles().isEmpty()) {
         film = OpenDialog1->selectedFiles().constFirst();
-        m_filterIndex = qMax(0, int(m_nameFilters.indexOf(OpenDialog1->selectedNameFilter())));
+        m_filterIndex = filterIndexOf(OpenDialog1->selectedNameFilter());
     }
     plejer->settings().setVolume(100);
+}
+
+int TForm1::filterIndexOf(const QString& selected) const
+{
+    // The dialog names the filter by its shown text, without the patterns.
+    for (int i = 0; i < m_nameFilters.size(); ++i)
+        if (m_nameFilters[i] == selected || m_nameFilters[i].startsWith(selected + QStringLiteral(" (")))
+            return i;
+    return 0;
 }
 
 void TForm1::Button2Click()

@@ -44,6 +44,7 @@ protected:
 
 private:
     void tick();
+    int filterIndexOf(const QString& selected) const;
     void fitOuterSize();
 
     QStringList m_nameFilters;

@@ -1,0 +1,139 @@
+#pragma once
+
+// Shared pieces of the GUI tests: the real application object, a clock the
+// test sets, and drivers for the modal boxes the program opens.
+
+#include "Clock.h"
+#include "Unit1.h"
+#include "Unit2.h"
+#include "app/Application.h"
+
+#include <QAbstractButton>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+// Clicks as the user does, so what a handler raises reaches the
+// application's error box.
+inline void click(QWidget* button) { QTest::mouseClick(button, Qt::LeftButton); }
+
+class FakeClock final : public Clock {
+public:
+    QDateTime time = QDateTime(QDate(2026, 12, 22), QTime(14, 37, 10));
+    QDateTime now() const override { return time; }
+    void set(int h, int m, int s = 0, int ms = 0) { time = QDateTime(time.date(), QTime(h, m, s, ms)); }
+};
+
+// What a driven modal box showed.
+struct ModalSeen {
+    bool seen = false;
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+};
+
+// Runs handler on the next visible modal widget of type T, from inside its
+// own event loop. Returns what was seen, filled in once it has appeared.
+template <class T>
+std::shared_ptr<ModalSeen> onNextModal(std::function<void(T*)> handler, int timeoutMs = 10000)
+{
+    auto seen = std::make_shared<ModalSeen>();
+    auto* poll = new QTimer(qApp);
+    auto started = std::make_shared<QElapsedTimer>();
+    started->start();
+    QObject::connect(poll, &QTimer::timeout, poll, [=] {
+        T* w = qobject_cast<T*>(QApplication::activeModalWidget());
+        if (!w || !w->isVisible()) {
+            if (started->elapsed() > timeoutMs)
+                poll->deleteLater();
+            return;
+        }
+        poll->stop();
+        poll->deleteLater();
+        seen->seen = true;
+        seen->title = w->windowTitle();
+        if constexpr (std::is_same_v<T, QMessageBox>) {
+            seen->text = w->text();
+            seen->icon = w->icon();
+        }
+        handler(w);
+    });
+    poll->start(5);
+    return seen;
+}
+
+// Dismisses the next message box with its OK button.
+inline std::shared_ptr<ModalSeen> dismissNextMessage()
+{
+    return onNextModal<QMessageBox>([](QMessageBox* box) { box->button(QMessageBox::Ok)->click(); });
+}
+
+// Picks path in the next file dialog, or cancels it for an empty path.
+inline std::shared_ptr<ModalSeen> answerFileDialog(const QString& path, const QString& filter = {})
+{
+    return onNextModal<QFileDialog>([=](QFileDialog* dialog) {
+        if (!filter.isEmpty())
+            dialog->selectNameFilter(filter);
+        if (path.isEmpty()) {
+            dialog->reject();
+            return;
+        }
+        // As a user types it into the name field.
+        dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(path);
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+}
+
+// Fresh windows for each test, shown as at start-up, with the test's clock.
+class FormsFixture : public QObject {
+    Q_OBJECT
+protected:
+    FakeClock fakeClock;
+
+    void createForms()
+    {
+        setClock(&fakeClock);
+        application()->createForms();
+        Form1->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Form1));
+    }
+    void destroyForms()
+    {
+        application()->destroyForms();
+        setClock(nullptr);
+    }
+    // Opens the time window, sets the fields and confirms with OK,
+    // dismissing the message. Returns the message text.
+    QString confirmTime(int h, int m)
+    {
+        click(Form1->Button2);
+        Form2->satSpin->setValue(h);
+        Form2->minutSpin->setValue(m);
+        auto seen = dismissNextMessage();
+        click(Form2->Button1);
+        return seen->text;
+    }
+    void chooseFilm(const QString& path)
+    {
+        auto seen = answerFileDialog(path);
+        click(Form1->Button1);
+    }
+
+private slots:
+    void init() { createForms(); }
+    void cleanup() { destroyForms(); }
+};
+
+#define PUSTIFILM_TEST_MAIN(TestClass)                                                                                \
+    int main(int argc, char** argv)                                                                                    \
+    {                                                                                                                  \
+        Application app(argc, argv);                                                                                   \
+        TestClass test;                                                                                                \
+        return QTest::qExec(&test, argc, argv);                                                                        \
+    }
