@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include <mpv/client.h>
@@ -291,7 +292,10 @@ void MediaPlayer::setFullScreenMode(bool on)
     m_fullScreen = on;
     if (on) {
         m_embeddedGeometry = geometry();
+        const QRect screenArea = screen()->geometry();
         setWindowFlag(Qt::Window, true);
+        // Covers the screen even where no window manager does it.
+        setGeometry(screenArea);
         showFullScreen();
         activateWindow();
     } else {

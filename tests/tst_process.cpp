@@ -1,4 +1,121 @@
-#include "support.h"
-class T : public FormsFixture { Q_OBJECT };
-PUSTIFILM_TEST_MAIN(T)
+// The program as a process: its exit codes, the start-up failure box, and
+// SIGTERM ending it the normal way in every state.
+
+#include <QProcess>
+#include <QTest>
+
+#include <csignal>
+
+namespace {
+
+QString findWindow(const QString& title, int timeoutMs = 10000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < timeoutMs) {
+        QProcess xdotool;
+        xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                  QStringLiteral("--name"), QLatin1Char('^') + title + QLatin1Char('$')});
+        xdotool.waitForFinished();
+        const QString id = QString::fromLatin1(xdotool.readAllStandardOutput()).split(QLatin1Char('\n')).value(0);
+        if (!id.isEmpty())
+            return id;
+        QTest::qWait(50);
+    }
+    return {};
+}
+
+void xdotool(const QStringList& args)
+{
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), args);
+    QVERIFY(p.waitForFinished());
+    QCOMPARE(p.exitCode(), 0);
+}
+
+// Clicks at a point of the main window's client area (no window manager
+// here, so the client area starts at the window's position).
+void clickInMainWindow(int x, int y)
+{
+    xdotool({"mousemove", QString::number(222 + x - 5), QString::number(113 + y - 5)});
+    xdotool({"mousemove", QString::number(222 + x), QString::number(113 + y), "click", "1"});
+}
+
+} // namespace
+
+class ProcessTest : public QObject {
+    Q_OBJECT
+    QProcess program;
+
+    void start(const QStringList& environment = {})
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const QString& kv : environment)
+            env.insert(kv.section(QLatin1Char('='), 0, 0), kv.section(QLatin1Char('='), 1));
+        program.setProcessEnvironment(env);
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.start(QStringLiteral(PUSTIFILM_BINARY), {});
+        QVERIFY(program.waitForStarted());
+    }
+
+private slots:
+    void cleanup()
+    {
+        if (program.state() != QProcess::NotRunning) {
+            program.kill();
+            program.waitForFinished();
+        }
+    }
+
+    void playerMissingEndsStartupWithTheErrorBoxAndCode1()
+    {
+        start({QStringLiteral("LD_PRELOAD=" NO_PLAYER_LIBRARY)});
+        const QString box = findWindow(QStringLiteral("Application Error"));
+        QVERIFY(!box.isEmpty());
+        QVERIFY(findWindow(QStringLiteral("Form1"), 200).isEmpty());
+        xdotool({"windowfocus", "--sync", box});
+        xdotool({"key", "Return"});
+        QVERIFY(program.waitForFinished(5000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 1);
+    }
+
+    void sigtermEndsTheProgramNormally_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::newRow("idle") << "idle";
+        QTest::newRow("time window shown") << "time window";
+        QTest::newRow("confirmation message open") << "message";
+        QTest::newRow("file dialog open") << "dialog";
+    }
+    void sigtermEndsTheProgramNormally()
+    {
+        QFETCH(QString, state);
+        start();
+        QVERIFY(!findWindow(QStringLiteral("Form1")).isEmpty());
+        if (state != QLatin1String("idle") && state != QLatin1String("dialog")) {
+            clickInMainWindow(400, 80);
+            const QString timeWindow = findWindow(QStringLiteral("Podešavanje vremena"));
+            QVERIFY(!timeWindow.isEmpty());
+            if (state == QLatin1String("message")) {
+                // OK sits at 75,75 (75 × 25) in the time window at 804,115.
+                xdotool({"mousemove", "910", "200", "mousemove", "916", "202", "click", "1"});
+                QVERIFY(!findWindow(QStringLiteral("Pustifilm")).isEmpty());
+            }
+        }
+        if (state == QLatin1String("dialog")) {
+            clickInMainWindow(400, 40);
+            QVERIFY(!findWindow(QStringLiteral("Ucitavanje filma")).isEmpty());
+        }
+        QElapsedTimer t;
+        t.start();
+        program.terminate();
+        QVERIFY(program.waitForFinished(5000));
+        QVERIFY2(t.elapsed() < 1000, qPrintable(QString::number(t.elapsed())));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(ProcessTest)
 #include "tst_process.moc"

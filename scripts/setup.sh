@@ -1,0 +1,15 @@
+#!/bin/sh
+# Installs what building and testing pustifilm needs on Debian 12.
+set -e
+packages="build-essential cmake pkg-config qt6-base-dev libqt6opengl6-dev libmpv-dev
+  xvfb xauth xdotool ffmpeg fonts-liberation2 fonts-dejavu-core tzdata"
+missing=""
+for p in $packages; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+done
+[ -z "$missing" ] && exit 0
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -q
+$sudo apt-get install -y -q --no-install-recommends $missing
