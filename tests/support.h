@@ -38,13 +38,21 @@ struct ModalSeen {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
 };
 
+// Owns the pending drivers, so none outlives the test that set it up.
+inline QObject* modalDrivers()
+{
+    static QObject* drivers = new QObject(qApp);
+    return drivers;
+}
+inline void cancelModalDrivers() { qDeleteAll(modalDrivers()->findChildren<QTimer*>(Qt::FindDirectChildrenOnly)); }
+
 // Runs handler on the next visible modal widget of type T, from inside its
 // own event loop. Returns what was seen, filled in once it has appeared.
 template <class T>
 std::shared_ptr<ModalSeen> onNextModal(std::function<void(T*)> handler, int timeoutMs = 10000)
 {
     auto seen = std::make_shared<ModalSeen>();
-    auto* poll = new QTimer(qApp);
+    auto* poll = new QTimer(modalDrivers());
     auto started = std::make_shared<QElapsedTimer>();
     started->start();
     QObject::connect(poll, &QTimer::timeout, poll, [=] {
@@ -105,6 +113,7 @@ protected:
     }
     void destroyForms()
     {
+        cancelModalDrivers();
         application()->destroyForms();
         setClock(nullptr);
     }

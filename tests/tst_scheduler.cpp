@@ -1,4 +1,300 @@
+// The scheduler: the film starts once at the first tick of the confirmed
+// minute, read from one clock reading, in the system's time zone.
+
 #include "support.h"
-class T : public FormsFixture { Q_OBJECT };
-PUSTIFILM_TEST_MAIN(T)
+
+#include "player/MediaPlayer.h"
+
+#include <QTimeZone>
+
+#include <cstdlib>
+#include <ctime>
+
+namespace {
+
+// A clock that moves on by a step on every reading, so a handler that
+// reads it twice sees two instants.
+class SteppingClock final : public Clock {
+public:
+    mutable QDateTime time;
+    int stepMsecs = 0;
+    QDateTime now() const override
+    {
+        const QDateTime t = time;
+        time = time.addMSecs(stepMsecs);
+        return t;
+    }
+};
+
+// The real clock moved by an offset: real timers, chosen time of day.
+class OffsetClock final : public Clock {
+public:
+    qint64 offsetMsecs = 0;
+    QDateTime now() const override { return QDateTime::currentDateTime().addMSecs(offsetMsecs); }
+};
+
+QTime at(const QString& hms) { return QTime::fromString(hms, hms.count(QLatin1Char(':')) == 1 ? "hh:mm" : "hh:mm:ss.zzz"); }
+
+} // namespace
+
+class SchedulerTest : public FormsFixture {
+    Q_OBJECT
+    SteppingClock clock;
+    const QString film = QStringLiteral(TEST_MEDIA_DIR "/clip.avi");
+
+    void setClock(const QDateTime& t) { clock.time = t; }
+    void setClock(const QString& hms) { clock.time = QDateTime(clock.time.date(), at(hms)); }
+
+    // One tick of the scheduler, delivered as the timer's event is.
+    // Returns whether it fired.
+    bool tick()
+    {
+        const bool armed = Form1->isArmed();
+        int ran = 0;
+        QMetaObject::invokeMethod(Form1, [&] { ++ran; Form1->Timer1Timer(); }, Qt::QueuedConnection);
+        while (!ran)
+            QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        return armed && !Form1->isArmed();
+    }
+
+    void confirm(const QString& clockTime, const QString& hm)
+    {
+        setClock(clockTime);
+        const QTime t = at(hm);
+        const QString text = confirmTime(t.hour(), t.minute());
+        QCOMPARE(text, TForm2::confirmationText(t.hour(), t.minute()));
+    }
+
+private slots:
+    void init()
+    {
+        clock.time = QDateTime(QDate(2026, 12, 22), QTime(14, 0));
+        clock.stepMsecs = 0;
+        createForms();
+        ::setClock(&clock);
+        Form1->film = film;
+    }
+
+    // A script per row: "confirm CLOCK HH:MM" confirms a time with the clock
+    // at CLOCK; "tick CLOCK -" must not fire, "tick CLOCK F" must fire.
+    void schedule_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::newRow("the set minute fires once, on its first tick")
+            << "confirm 14:36:30.000 14:37; tick 14:36:59.999 -; tick 14:37:00.001 F; tick 14:37:01.001 -; tick 14:37:59.000 -";
+        QTest::newRow("hour matches, minute does not")
+            << "confirm 14:30:00.000 14:37; tick 14:36:00.000 -; tick 14:38:00.000 -; tick 15:37:00.000 -";
+        QTest::newRow("a time earlier than now plays when the clock next shows it")
+            << "confirm 14:40:00.000 14:37; tick 14:41:00.000 -; tick 23:59:59.000 -; tick 00:00:00.000 -; tick 14:36:59.000 -; tick 14:37:00.000 F";
+        QTest::newRow("the current minute plays on the next tick")
+            << "confirm 14:37:20.000 14:37; tick 14:37:21.000 F";
+        QTest::newRow("nothing confirmed: 00:00 does not fire, a later time plays")
+            << "tick 00:00:00.000 -; tick 00:00:01.000 -; confirm 00:00:30.000 00:01; tick 00:01:00.000 F";
+        QTest::newRow("confirming again after firing plays again")
+            << "confirm 14:36:00.000 14:37; tick 14:37:00.000 F; tick 14:37:01.000 -; confirm 14:37:10.000 14:38; tick 14:38:00.000 F";
+        QTest::newRow("confirming again before firing replaces the time")
+            << "confirm 14:30:00.000 14:37; confirm 14:31:00.000 14:40; tick 14:37:00.000 -; tick 14:40:00.000 F";
+        QTest::newRow("clock jumps back before the set minute")
+            << "confirm 14:30:00.000 14:37; tick 14:38:00.000 -; tick 14:36:00.000 -; tick 14:37:00.000 F";
+        QTest::newRow("clock jumps forward past the set minute")
+            << "confirm 14:30:00.000 14:37; tick 14:31:00.000 -; tick 16:00:00.000 -; tick 14:37:00.000 F";
+        QTest::newRow("0:00 confirmed plays at midnight")
+            << "confirm 23:59:00.000 00:00; tick 23:59:59.999 -; tick 00:00:00.001 F";
+    }
+    void schedule()
+    {
+        QFETCH(QString, script);
+        bool fired = false;
+        for (const QString& step : script.split(QLatin1Char(';'))) {
+            const QStringList w = step.simplified().split(QLatin1Char(' '));
+            if (w[0] == QLatin1String("confirm")) {
+                confirm(w[1], w[2]);
+                QVERIFY(Form1->isArmed());
+            } else {
+                setClock(w[1]);
+                const bool fires = w[2] == QLatin1String("F");
+                QVERIFY2(tick() == fires, qPrintable(step));
+                fired |= fires;
+            }
+        }
+        QCOMPARE(Form1->plejer->URL(), fired ? film : QString());
+    }
+
+    // Hour and minute come from one reading: a tick that straddles the turn
+    // of an hour never matches the old hour with minute 0.
+    void oneReadingPerTick()
+    {
+        confirm(QStringLiteral("13:30:00.000"), QStringLiteral("13:00"));
+        clock.stepMsecs = 1;
+        setClock(QStringLiteral("13:59:59.999"));
+        QVERIFY(!tick());
+        QVERIFY(Form1->isArmed());
+        clock.stepMsecs = 0;
+    }
+
+    void theFilmChosenAfterConfirmingIsTheOnePlayed()
+    {
+        confirm(QStringLiteral("14:30:00.000"), QStringLiteral("14:37"));
+        const QString other = QStringLiteral(TEST_MEDIA_DIR "/clip.mpeg");
+        chooseFilm(other);
+        setClock(QStringLiteral("14:37:00.000"));
+        QVERIFY(tick());
+        QCOMPARE(Form1->plejer->URL(), other);
+        QTRY_VERIFY_WITH_TIMEOUT(Form1->plejer->framesDrawn() > 0, 10000);
+    }
+
+    void noFilmChosenGetsAnErrorAndNothingPlays()
+    {
+        Form1->film.clear();
+        confirm(QStringLiteral("14:30:00.000"), QStringLiteral("14:37"));
+        setClock(QStringLiteral("14:37:00.000"));
+        auto error = dismissNextMessage();
+        QVERIFY(tick());
+        QTRY_VERIFY(error->seen);
+        QCOMPARE(error->text, QStringLiteral("Došlo je vreme puštanja, ali film nije izabran."));
+        QVERIFY(!Form1->isArmed());
+        QVERIFY(!Form1->plejer->isPlaying());
+        // Reported once, never retried.
+        setClock(QStringLiteral("14:37:01.000"));
+        auto again = dismissNextMessage();
+        QVERIFY(!tick());
+        QTest::qWait(50);
+        QVERIFY(!again->seen);
+    }
+
+    void aFailedHandOverIsReportedOnceAndNotRetried()
+    {
+        confirm(QStringLiteral("14:30:00.000"), QStringLiteral("14:37"));
+        Form1->plejer->failNextCall(MediaPlayer::Operation::URL);
+        setClock(QStringLiteral("14:37:00.000"));
+        auto error = dismissNextMessage();
+        QVERIFY(tick());
+        QTRY_VERIFY(error->seen);
+        QVERIFY(!Form1->isArmed());
+        QVERIFY(!Form1->Timer1->isActive());
+    }
+
+    // While the confirmation message is open the stored time is still the
+    // old one, and a tick compares against it.
+    void aTickInsideTheConfirmationMessageUsesTheOldTime()
+    {
+        confirm(QStringLiteral("14:30:00.000"), QStringLiteral("14:37"));
+        setClock(QStringLiteral("14:36:50.000"));
+        click(Form1->Button2);
+        Form2->minutSpin->setValue(50);
+        bool firedInside = false;
+        onNextModal<QMessageBox>([&](QMessageBox* box) {
+            setClock(QStringLiteral("14:37:00.000"));
+            firedInside = tick();
+            box->button(QMessageBox::Ok)->click();
+        });
+        click(Form2->Button1);
+        QVERIFY(firedInside);
+        QCOMPARE(Form2->minut, 50);
+        // The new confirmation arms again, for 14:50.
+        QVERIFY(Form1->isArmed());
+        setClock(QStringLiteral("14:50:00.000"));
+        QVERIFY(tick());
+    }
+
+    // Europe/Belgrade: on 25 October 2026 02:00-02:59 comes twice, on
+    // 29 March 2026 it does not come at all.
+    void daylightSavingChanges()
+    {
+        const auto utc = [](int month, int day, int h, int m) {
+            return QDateTime(QDate(2026, month, day), QTime(h, m), QTimeZone::utc()).toLocalTime();
+        };
+        // Autumn: 02:30 local is 00:30 and again 01:30 UTC.
+        setClock(utc(10, 25, 0, 0));
+        confirm(clock.time.time().toString("hh:mm:ss.zzz"), QStringLiteral("02:30"));
+        QCOMPARE(utc(10, 25, 0, 30).time(), QTime(2, 30));
+        setClock(utc(10, 25, 0, 30));
+        QVERIFY(tick());
+        setClock(utc(10, 25, 1, 30));
+        QCOMPARE(clock.time.time(), QTime(2, 30));
+        QVERIFY(!tick());
+
+        // Spring: from 01:50 local, minute by minute through the day: 02:30
+        // never shows; it plays at 02:30 the next morning.
+        setClock(utc(3, 29, 0, 50));
+        confirm(clock.time.time().toString("hh:mm:ss.zzz"), QStringLiteral("02:30"));
+        for (QDateTime t = utc(3, 29, 0, 51); t < utc(3, 30, 0, 0); t = t.addSecs(60)) {
+            setClock(t);
+            QVERIFY2(!tick(), qPrintable(t.toString()));
+        }
+        setClock(utc(3, 30, 0, 30));
+        QCOMPARE(clock.time.time(), QTime(2, 30));
+        QVERIFY(tick());
+    }
+
+    void ticksLandJustAfterTheWholeSecond_data()
+    {
+        QTest::addColumn<QString>("now");
+        QTest::addColumn<int>("wait");
+        QTest::newRow("on the second") << "14:37:00.000" << 1001;
+        QTest::newRow("mid second") << "14:36:59.500" << 501;
+        QTest::newRow("end of second") << "14:36:59.999" << 2;
+    }
+    void ticksLandJustAfterTheWholeSecond()
+    {
+        QFETCH(QString, now);
+        QFETCH(int, wait);
+        QCOMPARE(TForm1::msecsToNextTick(QDateTime(QDate(2026, 12, 22), at(now))), wait);
+    }
+
+    void onlyAnArmedSchedulerTicks()
+    {
+        QVERIFY(!Form1->Timer1->isActive());
+        confirm(QStringLiteral("14:30:00.000"), QStringLiteral("14:37"));
+        QVERIFY(Form1->Timer1->isActive());
+        QVERIFY(Form1->Timer1->remainingTime() <= 1001);
+        setClock(QStringLiteral("14:37:00.000"));
+        QVERIFY(tick());
+        QVERIFY(!Form1->Timer1->isActive());
+    }
+
+    // The whole path on the real timer: choose, set, confirm, and the film
+    // is on screen just after the minute turns.
+    void aRealFilmStartsAtTheMinute()
+    {
+        OffsetClock offset;
+        const QDateTime real = QDateTime::currentDateTime();
+        // The clock shows 14:36:58.2 now.
+        offset.offsetMsecs = real.msecsTo(QDateTime(real.date(), QTime(14, 36, 58, 200)));
+        ::setClock(&offset);
+        Form1->film.clear();
+        chooseFilm(film);
+        click(Form1->Button2);
+        QCOMPARE(Form2->satSpin->readValue(), 14);
+        QCOMPARE(Form2->minutSpin->readValue(), 36);
+        Form2->minutSpin->setValue(37);
+        dismissNextMessage();
+        click(Form2->Button1);
+        QVERIFY(Form1->isArmed());
+
+        QDateTime firstFrame;
+        connect(Form1->plejer, &MediaPlayer::frameDrawn, this, [&] {
+            if (firstFrame.isNull())
+                firstFrame = offset.now();
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(!Form1->isArmed(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(Form1->plejer->framesDrawn() > 5, 10000);
+        QVERIFY(Form1->plejer->isPlaying());
+        const qint64 delay = QDateTime(real.date(), QTime(14, 37)).msecsTo(firstFrame);
+        qInfo("first frame %lld ms after 14:37:00", delay);
+        QVERIFY(delay >= 0);
+        QVERIFY(delay < 1000);
+    }
+};
+
+int main(int argc, char** argv)
+{
+    // Local time as in Serbia, with its daylight-saving changes.
+    qputenv("TZ", "Europe/Belgrade");
+    tzset();
+    Application app(argc, argv);
+    SchedulerTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_scheduler.moc"
