@@ -134,7 +134,7 @@ MediaPlayer::MediaPlayer(QWidget* parent)
              {"access-references", "no"}, {"load-unsafe-playlists", "no"}, {"sub-auto", "no"},
              {"audio-file-auto", "no"}, {"cover-art-auto", "no"}, {"resume-playback", "no"},
              {"idle", "yes"}, {"keep-open", "no"}, {"vo", "libmpv"}, {"hwdec", "no"},
-             {"audio-fallback-to-null", "yes"}, {"audio-client-name", "pustifilm"},
+             {"ao", "pipewire,pulse,alsa"}, {"audio-fallback-to-null", "yes"}, {"audio-client-name", "pustifilm"},
              {"osd-level", "0"}, {"volume-max", "100"}})
         mpv.setOption(name, value);
     check(mpv_initialize(mpv.handle), QStringLiteral("Plejer ne može da se pokrene"));

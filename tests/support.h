@@ -9,6 +9,7 @@
 #include "app/Application.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -92,7 +93,9 @@ inline std::shared_ptr<ModalSeen> answerFileDialog(const QString& path, const QS
             dialog->reject();
             return;
         }
-        // As a user types it into the name field.
+        // As a user types it into the name field, once the offered file is
+        // no longer selected in the list (a person is slower than the list).
+        dialog->findChild<QAbstractItemView*>(QStringLiteral("listView"))->clearSelection();
         dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(path);
         QMetaObject::invokeMethod(dialog, "accept");
     });

@@ -69,7 +69,9 @@ private slots:
 
     void playerMissingEndsStartupWithTheErrorBoxAndCode1()
     {
-        start({QStringLiteral("LD_PRELOAD=" NO_PLAYER_LIBRARY)});
+        // (A sanitizer build wants its runtime first; the shim may come first.)
+        start({QStringLiteral("LD_PRELOAD=" NO_PLAYER_LIBRARY),
+               QStringLiteral("ASAN_OPTIONS=") + qEnvironmentVariable("ASAN_OPTIONS") + QStringLiteral(":verify_asan_link_order=0")});
         const QString box = findWindow(QStringLiteral("Application Error"));
         QVERIFY(!box.isEmpty());
         QVERIFY(findWindow(QStringLiteral("Form1"), 200).isEmpty());
