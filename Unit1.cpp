@@ -31,6 +31,12 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent)
     OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
     OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
     OpenDialog1->setFileMode(QFileDialog::AnyFile);
+    // The dialog's own words in the program's language.
+    OpenDialog1->setLabelText(QFileDialog::LookIn, QStringLiteral("Traži u:"));
+    OpenDialog1->setLabelText(QFileDialog::FileName, QStringLiteral("Ime fajla:"));
+    OpenDialog1->setLabelText(QFileDialog::FileType, QStringLiteral("Vrsta fajlova:"));
+    OpenDialog1->setLabelText(QFileDialog::Accept, QStringLiteral("Otvori"));
+    OpenDialog1->setLabelText(QFileDialog::Reject, QStringLiteral("Otkaži"));
     // The descriptions carry their patterns already.
     OpenDialog1->setOption(QFileDialog::HideNameFilterDetails);
     m_nameFilters = nameFiltersFor(property("openDialogFilter").toString());
