@@ -17,6 +17,9 @@ TForm1* Form1 = nullptr;
 namespace {
 // Ticks land this long after the whole second, so the clock shows it.
 constexpr int tickLagMsecs = 1;
+// How early the film is opened out of sight, so its first frame is ready
+// when the minute comes.
+constexpr int prerollSecs = 3;
 }
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent)
@@ -149,6 +152,7 @@ int TForm1::msecsToNextTick(const QDateTime& now)
 void TForm1::armScheduler()
 {
     m_armed = true;
+    plejer->cancelPrepared();
     Timer1->start(msecsToNextTick(localClock().now()));
 }
 
@@ -165,15 +169,34 @@ void TForm1::Timer1Timer()
     if (!m_armed)
         return;
     // One reading: hour and minute of the same instant.
-    const QTime now = localClock().now().time();
-    if (now.hour() != Form2->sat)
+    const QDateTime now = localClock().now();
+    if (!isSetMinute(now.time())) {
+        prepareIfDue(now);
         return;
-    if (now.minute() != Form2->minut)
-        return;
+    }
     // Off before the player is touched, so a failure is never retried.
     m_armed = false;
     Timer1->stop();
     plejer->setURL(film);
     if (film.isEmpty())
         throw Error(QStringLiteral("Došlo je vreme puštanja, ali film nije izabran"));
+}
+
+bool TForm1::isSetMinute(const QTime& time) const
+{
+    return time.hour() == Form2->sat && time.minute() == Form2->minut;
+}
+
+void TForm1::prepareIfDue(const QDateTime& now)
+{
+    // The film as chosen now; setURL still plays whatever film holds at the
+    // minute, prepared or not.
+    try {
+        if (isSetMinute(now.addSecs(prerollSecs).time()))
+            plejer->prepare(film);
+        else if (!plejer->preparedURL().isEmpty())
+            plejer->cancelPrepared();
+    } catch (const std::exception&) {
+        // Reported when the film is due, by the hand-over itself.
+    }
 }

@@ -45,6 +45,8 @@ protected:
 private:
     void tick();
     int filterIndexOf(const QString& selected) const;
+    bool isSetMinute(const QTime& time) const;
+    void prepareIfDue(const QDateTime& now);
     void fitOuterSize();
 
     QStringList m_nameFilters;

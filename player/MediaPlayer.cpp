@@ -198,6 +198,16 @@ void MediaPlayer::setURL(const QString& path)
 {
     failIfInjected(Operation::URL);
     m_url = path;
+    if (!path.isEmpty() && path == m_prepared && !m_prepareFailed && !m_idle) {
+        // Prepared: show what is already decoded and let it run.
+        m_prepared.clear();
+        m_hidden = false;
+        setPaused(false);
+        renderFrame();
+        refreshBar();
+        return;
+    }
+    cancelPrepared();
     if (path.isEmpty()) {
         stopPlayback();
         return;
@@ -207,13 +217,55 @@ void MediaPlayer::setURL(const QString& path)
         stopPlayback();
         throw Error(filmError(path, problem));
     }
-    const QByteArray file = info.absoluteFilePath().toUtf8();
-    const char* pause[] = {"set", "pause", "no", nullptr};
-    check(mpv_command(m_mpv->handle, pause), filmError(path, QStringLiteral("plejer ne prihvata naredbu")));
+    setPaused(false);
+    loadFile(info.absoluteFilePath());
+}
+
+void MediaPlayer::prepare(const QString& path)
+{
+    if (path.isEmpty() || path == m_prepared || !m_idle || !pathProblem(QFileInfo(path)).isEmpty())
+        return;
+    m_prepared = path;
+    m_prepareFailed = false;
+    m_hidden = true;
+    setPaused(true);
+    loadFile(QFileInfo(path).absoluteFilePath());
+}
+
+void MediaPlayer::cancelPrepared()
+{
+    if (m_prepared.isEmpty())
+        return;
+    m_prepared.clear();
+    if (m_hidden)
+        stopPlayback();
+    m_hidden = false;
+    setPaused(false);
+}
+
+void MediaPlayer::loadFile(const QString& absolutePath)
+{
+    const QByteArray file = absolutePath.toUtf8();
     const char* load[] = {"loadfile", file.constData(), "replace", nullptr};
-    int status = mpv_command(m_mpv->handle, load);
-    if (status < 0)
-        throw Error(filmError(path, reasonText(status)));
+    if (int status = mpv_command(m_mpv->handle, load); status < 0)
+        throw Error(filmError(absolutePath, reasonText(status)));
+    m_idle = false;
+    m_bar->setPlaying(isPlaying());
+}
+
+void MediaPlayer::setPaused(bool paused)
+{
+    int flag = paused ? 1 : 0;
+    check(mpv_set_property(m_mpv->handle, "pause", MPV_FORMAT_FLAG, &flag), QStringLiteral("Plejer ne prihvata naredbu"));
+    m_paused = paused;
+    m_bar->setPlaying(isPlaying());
+}
+
+void MediaPlayer::refreshBar()
+{
+    m_bar->setPosition(m_position);
+    m_bar->setDuration(m_duration);
+    m_bar->setPlaying(isPlaying());
 }
 
 void MediaPlayer::close()
@@ -229,11 +281,27 @@ void MediaPlayer::stopPlayback()
 {
     const char* stop[] = {"stop", nullptr};
     check(mpv_command(m_mpv->handle, stop), QStringLiteral("Plejer ne može da zaustavi film"));
+    // At once: the player reports it later, or not at all when a load and
+    // this stop fall between two of its reports.
+    becomeIdle();
+}
+
+void MediaPlayer::becomeIdle()
+{
+    const bool was = m_idle;
+    m_idle = true;
+    m_view->clear();
+    m_position = m_duration = 0;
+    m_bar->setPosition(0);
+    m_bar->setDuration(0);
+    m_bar->setPlaying(false);
+    if (!was)
+        emit stopped();
 }
 
 void MediaPlayer::playPause()
 {
-    if (m_idle) {
+    if (m_idle || m_hidden) {
         if (!m_url.isEmpty())
             setURL(m_url);
         return;
@@ -250,7 +318,7 @@ void MediaPlayer::toggleMute()
 
 void MediaPlayer::seek(double seconds)
 {
-    if (m_idle)
+    if (m_idle || m_hidden)
         return;
     const QByteArray to = QByteArray::number(seconds, 'f', 3);
     const char* cmd[] = {"seek", to.constData(), "absolute", nullptr};
@@ -280,10 +348,18 @@ void PlayerSettings::setVolume(int volume)
 
 int PlayerSettings::volume() const { return int(std::lround(m_player.volumeValue())); }
 
-bool MediaPlayer::isPlaying() const { return !m_idle && !m_paused; }
+bool MediaPlayer::isPlaying() const { return !m_idle && !m_paused && !m_hidden; }
 double MediaPlayer::position() const { return m_position; }
 double MediaPlayer::duration() const { return m_duration; }
 int MediaPlayer::framesDrawn() const { return m_view->framesDrawn(); }
+
+int MediaPlayer::droppedFrames() const
+{
+    qint64 output = 0, decoder = 0;
+    mpv_get_property(m_mpv->handle, "frame-drop-count", MPV_FORMAT_INT64, &output);
+    mpv_get_property(m_mpv->handle, "decoder-frame-drop-count", MPV_FORMAT_INT64, &decoder);
+    return int(output + decoder);
+}
 
 void MediaPlayer::setFullScreenMode(bool on)
 {
@@ -342,6 +418,8 @@ bool MediaPlayer::event(QEvent* event)
 
 void MediaPlayer::renderFrame()
 {
+    if (m_hidden || m_idle)
+        return;
     QImage& frame = m_view->frameBuffer();
     int size[2] = {frame.width(), frame.height()};
     size_t stride = size_t(frame.bytesPerLine());
@@ -376,21 +454,19 @@ void MediaPlayer::handleMpvEvents()
             const bool flag = has && prop->format == MPV_FORMAT_FLAG && *static_cast<int*>(prop->data);
             if (name == QLatin1String("time-pos")) {
                 m_position = number;
-                m_bar->setPosition(number);
+                if (!m_hidden)
+                    m_bar->setPosition(number);
             } else if (name == QLatin1String("duration")) {
                 m_duration = number;
-                m_bar->setDuration(number);
+                if (!m_hidden)
+                    m_bar->setDuration(number);
             } else if (name == QLatin1String("pause")) {
                 m_paused = flag;
             } else if (name == QLatin1String("idle-active")) {
-                m_idle = flag;
-                if (m_idle) {
-                    m_view->clear();
-                    m_position = m_duration = 0;
-                    m_bar->setPosition(0);
-                    m_bar->setDuration(0);
-                    emit stopped();
-                }
+                if (flag)
+                    becomeIdle();
+                else
+                    m_idle = false;
             } else if (name == QLatin1String("volume")) {
                 m_bar->setVolume(int(std::lround(number)));
             } else if (name == QLatin1String("mute")) {
@@ -405,7 +481,10 @@ void MediaPlayer::handleMpvEvents()
             break;
         case MPV_EVENT_END_FILE: {
             auto* end = static_cast<mpv_event_end_file*>(ev->data);
-            if (end->reason == MPV_END_FILE_REASON_ERROR) {
+            if (end->reason == MPV_END_FILE_REASON_ERROR && m_hidden) {
+                // Said when the film is due, not before.
+                m_prepareFailed = true;
+            } else if (end->reason == MPV_END_FILE_REASON_ERROR) {
                 // Leave the rest of the queue for the next round, then report.
                 QCoreApplication::postEvent(this, new QEvent(MpvWakeup));
                 m_mpv->wakeupPending = true;

@@ -36,6 +36,13 @@ public:
     void setURL(const QString& path);
     QString URL() const { return m_url; }
 
+    // Opens path paused and out of sight, so that a later setURL(path)
+    // shows its first frame at once. Only when nothing is loaded; any
+    // failure is kept back for setURL to report.
+    void prepare(const QString& path);
+    void cancelPrepared();
+    QString preparedURL() const { return m_prepared; }
+
     PlayerSettings& settings() { return m_settings; }
 
     // Stops playback and releases the media. (Hides QWidget::close: the
@@ -46,6 +53,7 @@ public:
     double position() const;
     double duration() const;
     int framesDrawn() const;
+    int droppedFrames() const;
     bool isFullScreenMode() const { return m_fullScreen; }
     void setFullScreenMode(bool on);
     ControlBar* controlBar() const { return m_bar; }
@@ -72,17 +80,24 @@ private:
     void renderFrame();
     void playPause();
     void stopPlayback();
+    void becomeIdle();
     void toggleMute();
     void seek(double seconds);
     void setVolumeValue(double volume);
     double volumeValue() const;
     void failIfInjected(Operation op);
+    void setPaused(bool paused);
+    void loadFile(const QString& path);
+    void refreshBar();
 
     std::unique_ptr<Mpv> m_mpv;
     PlayerSettings m_settings{*this};
     VideoView* m_view;
     ControlBar* m_bar;
     QString m_url;
+    QString m_prepared;
+    bool m_hidden = false;
+    bool m_prepareFailed = false;
     QRect m_embeddedGeometry;
     bool m_fullScreen = false;
     bool m_paused = false;

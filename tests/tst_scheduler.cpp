@@ -5,6 +5,8 @@
 
 #include "player/MediaPlayer.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTimeZone>
 
 #include <cstdlib>
@@ -252,6 +254,91 @@ private slots:
         setClock(QStringLiteral("14:37:00.000"));
         QVERIFY(tick());
         QVERIFY(!Form1->Timer1->isActive());
+    }
+
+    // Just before the minute the film is opened out of sight, so it starts
+    // without the wait for loading; nothing shows or sounds before then.
+    void theFilmIsPreparedOutOfSightJustBeforeTheMinute()
+    {
+        confirm(QStringLiteral("14:30:00.000"), QStringLiteral("14:37"));
+        setClock(QStringLiteral("14:36:50.001"));
+        QVERIFY(!tick());
+        QVERIFY(Form1->plejer->preparedURL().isEmpty());
+        setClock(QStringLiteral("14:36:57.001"));
+        QVERIFY(!tick());
+        QCOMPARE(Form1->plejer->preparedURL(), film);
+        QTest::qWait(500);
+        QCOMPARE(Form1->plejer->framesDrawn(), 0);
+        QVERIFY(!Form1->plejer->isPlaying());
+        setClock(QStringLiteral("14:37:00.001"));
+        QVERIFY(tick());
+        QVERIFY(Form1->plejer->framesDrawn() > 0 || QTest::qWaitFor([&] { return Form1->plejer->framesDrawn() > 0; }, 50));
+        QVERIFY(Form1->plejer->isPlaying());
+        QTRY_VERIFY(Form1->plejer->position() > 0.2);
+    }
+
+    void theFilmChangedAfterPreparingIsTheOnePlayed()
+    {
+        confirm(QStringLiteral("14:30:00.000"), QStringLiteral("14:37"));
+        setClock(QStringLiteral("14:36:57.001"));
+        tick();
+        QCOMPARE(Form1->plejer->preparedURL(), film);
+        const QString other = QStringLiteral(TEST_MEDIA_DIR "/clip.mpeg");
+        chooseFilm(other);
+        setClock(QStringLiteral("14:37:00.001"));
+        QVERIFY(tick());
+        QCOMPARE(Form1->plejer->URL(), other);
+        QTRY_VERIFY(Form1->plejer->framesDrawn() > 0);
+        QTRY_VERIFY(Form1->plejer->duration() < 2.5);
+    }
+
+    void aNewTimeOrAClockJumpDropsThePreparedFilm_data()
+    {
+        QTest::addColumn<bool>("newTime");
+        QTest::newRow("new time confirmed") << true;
+        QTest::newRow("clock jumps back") << false;
+    }
+    void aNewTimeOrAClockJumpDropsThePreparedFilm()
+    {
+        QFETCH(bool, newTime);
+        confirm(QStringLiteral("14:30:00.000"), QStringLiteral("14:37"));
+        setClock(QStringLiteral("14:36:58.001"));
+        tick();
+        QVERIFY(!Form1->plejer->preparedURL().isEmpty());
+        if (newTime) {
+            confirm(QStringLiteral("14:36:58.500"), QStringLiteral("15:00"));
+        } else {
+            setClock(QStringLiteral("14:20:00.001"));
+            QVERIFY(!tick());
+        }
+        QVERIFY(Form1->plejer->preparedURL().isEmpty());
+        QTest::qWait(300);
+        QCOMPARE(Form1->plejer->framesDrawn(), 0);
+        QVERIFY(!Form1->plejer->isPlaying());
+        // The old minute still plays after a jump back, not after a new time.
+        setClock(QStringLiteral("14:37:00.001"));
+        QCOMPARE(tick(), !newTime);
+    }
+
+    void aBadFilmIsReportedAtTheMinuteNotBefore()
+    {
+        QTemporaryDir dir;
+        const QString bad = dir.filePath(QStringLiteral("sum.avi"));
+        QFile f(bad);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(50000, '\x5a'));
+        f.close();
+        Form1->film = bad;
+        confirm(QStringLiteral("14:30:00.000"), QStringLiteral("14:37"));
+        auto early = dismissNextMessage();
+        setClock(QStringLiteral("14:36:57.001"));
+        tick();
+        QTest::qWait(700);
+        QVERIFY(!early->seen);
+        setClock(QStringLiteral("14:37:00.001"));
+        QVERIFY(tick());
+        QTRY_VERIFY_WITH_TIMEOUT(early->seen, 10000);
+        QCOMPARE(early->text, QStringLiteral("Film \"%1\" ne može da se pusti: format fajla nije prepoznat.").arg(bad));
     }
 
     // The whole path on the real timer: choose, set, confirm, and the film
