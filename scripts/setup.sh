@@ -2,7 +2,7 @@
 # Installs what building and testing pustifilm needs on Debian 12.
 set -e
 packages="build-essential cmake pkg-config qt6-base-dev libqt6opengl6-dev libmpv-dev
-  xvfb xauth xdotool ffmpeg fonts-liberation2 fonts-dejavu-core tzdata"
+  xvfb xauth xdotool ffmpeg fonts-liberation2 fonts-dejavu-core tzdata $PUSTIFILM_EXTRA_PACKAGES"
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

@@ -97,7 +97,8 @@ private slots:
         QVERIFY(!findWindow(QStringLiteral("Form1")).isEmpty());
         if (state != QLatin1String("idle") && state != QLatin1String("dialog")) {
             clickInMainWindow(400, 80);
-            const QString timeWindow = findWindow(QStringLiteral("Podešavanje vremena"));
+            // In ASCII: under the C locale xdotool cannot match "š".
+            const QString timeWindow = findWindow(QStringLiteral("Pode.avanje vremena"));
             QVERIFY(!timeWindow.isEmpty());
             if (state == QLatin1String("message")) {
                 // OK sits at 75,75 (75 × 25) in the time window at 804,115.

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "Clock.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
+// The real clock moved by an offset: real timers, a chosen time of day.
+class OffsetClock final : public Clock {
+public:
+    qint64 offsetMsecs = 0;
+    QDateTime now() const override { return QDateTime::currentDateTime().addMSecs(offsetMsecs); }
+};
+
+struct Figures {
+    double median, min, max;
+};
+
+inline Figures figures(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return {v[v.size() / 2], v.front(), v.back()};
+}
+
+inline void print(const char* name, const std::vector<double>& values, const char* unit)
+{
+    const Figures f = figures(values);
+    std::printf("%-34s median %8.2f %s   min %8.2f   max %8.2f   (n=%zu)\n", name, f.median, unit, f.min, f.max,
+                values.size());
+    std::fflush(stdout);
+}
+
+// CPU time of this process, all threads, in seconds.
+inline double processCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
