@@ -96,7 +96,7 @@ def arm(p, hour, film=None):
         xdotool("key", "Return")
         time.sleep(0.5)
     click(222 + 400, 113 + 80)
-    wait_window("Pode.avanje vremena")  # ASCII: the C locale cannot match "š"
+    wait_window("Pode.*avanje vremena")  # Latin-1 or UTF-8, by the locale
     if hour is not None:
         click(804 + 60, 115 + 34)
         xdotool("key", "ctrl+a")

@@ -97,8 +97,9 @@ private slots:
         QVERIFY(!findWindow(QStringLiteral("Form1")).isEmpty());
         if (state != QLatin1String("idle") && state != QLatin1String("dialog")) {
             clickInMainWindow(400, 80);
-            // In ASCII: under the C locale xdotool cannot match "š".
-            const QString timeWindow = findWindow(QStringLiteral("Pode.avanje vremena"));
+            // Matched in ASCII: under the C locale Qt writes the old-style
+            // window name in UTF-8 bytes that xdotool reads as Latin-1.
+            const QString timeWindow = findWindow(QStringLiteral("Pode.*avanje vremena"));
             QVERIFY(!timeWindow.isEmpty());
             if (state == QLatin1String("message")) {
                 // OK sits at 75,75 (75 × 25) in the time window at 804,115.
