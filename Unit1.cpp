@@ -28,6 +28,27 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent)
     applyLayoutCharsets(this);
     move(property("layoutPosition").toPoint());
 
+    m_nameFilters = nameFiltersFor(property("openDialogFilter").toString());
+    m_filterIndex = qBound(0, property("openDialogFilterIndex").toInt() - 1, int(m_nameFilters.size()) - 1);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setSingleShot(true);
+    Timer1->setTimerType(Qt::PreciseTimer);
+
+    connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+    connect(Timer1, &QTimer::timeout, this, &TForm1::tick);
+}
+
+TForm1::~TForm1() = default;
+
+QFileDialog* TForm1::openDialog()
+{
+    // Built on first need or just after start-up, whichever comes first:
+    // it costs about as much as the rest of the window.
+    if (OpenDialog1)
+        return OpenDialog1;
     OpenDialog1 = new QFileDialog(this);
     OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
     OpenDialog1->setWindowTitle(property("openDialogTitle").toString());
@@ -42,21 +63,9 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent)
     OpenDialog1->setLabelText(QFileDialog::Reject, QStringLiteral("Otkaži"));
     // The descriptions carry their patterns already.
     OpenDialog1->setOption(QFileDialog::HideNameFilterDetails);
-    m_nameFilters = nameFiltersFor(property("openDialogFilter").toString());
     OpenDialog1->setNameFilters(m_nameFilters);
-    m_filterIndex = qBound(0, property("openDialogFilterIndex").toInt() - 1, int(m_nameFilters.size()) - 1);
-
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setSingleShot(true);
-    Timer1->setTimerType(Qt::PreciseTimer);
-
-    connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
-    connect(Timer1, &QTimer::timeout, this, &TForm1::tick);
+    return OpenDialog1;
 }
-
-TForm1::~TForm1() = default;
 
 QStringList TForm1::nameFiltersFor(const QString& filterList)
 {
@@ -75,7 +84,7 @@ QStringList TForm1::nameFiltersFor(const QString& filterList)
 
 void TForm1::Button1Click()
 {
-    OpenDialog1->selectNameFilter(m_nameFilters.value(m_filterIndex));
+    openDialog()->selectNameFilter(m_nameFilters.value(m_filterIndex));
     OpenDialog1->selectFile(film);
     // Typing replaces the offered name, as users expect.
     if (auto* name = OpenDialog1->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
@@ -133,6 +142,8 @@ void TForm1::showEvent(QShowEvent* event)
     if (!m_shownBefore) {
         m_shownBefore = true;
         QTimer::singleShot(0, this, &TForm1::fitOuterSize);
+        // Once the window is on screen; a click before that builds it itself.
+        QTimer::singleShot(250, this, &TForm1::openDialog);
     }
 }
 

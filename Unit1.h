@@ -18,7 +18,8 @@ public:
     explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;
 
-    QFileDialog* OpenDialog1;
+    QFileDialog* OpenDialog1 = nullptr;
+    QFileDialog* openDialog();
     QTimer* Timer1;
     QString film;
 

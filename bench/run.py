@@ -28,6 +28,18 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / TICKS
 
 
+def cpu_seconds_precise(pid):
+    """On-CPU time of all threads in nanoseconds, from the scheduler."""
+    total = 0
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{task}/schedstat") as f:
+                total += int(f.read().split()[0])
+        except (FileNotFoundError, ProcessLookupError):
+            pass
+    return total / 1e9
+
+
 def switches(pid):
     total = 0
     for task in os.listdir(f"/proc/{pid}/task"):
@@ -168,9 +180,10 @@ def main():
         peer = quiet(MPV_IDLE)
         time.sleep(3)
         rss_peer = status_kb(peer.pid, "VmRSS") / 1024
-        c0, s0, pc0, ps0 = cpu_seconds(ours.pid), switches(ours.pid), cpu_seconds(peer.pid), switches(peer.pid)
+        c0, s0 = cpu_seconds_precise(ours.pid), switches(ours.pid)
+        pc0, ps0 = cpu_seconds_precise(peer.pid), switches(peer.pid)
         time.sleep(60)
-        cpu_o, cpu_p = cpu_seconds(ours.pid) - c0, cpu_seconds(peer.pid) - pc0
+        cpu_o, cpu_p = cpu_seconds_precise(ours.pid) - c0, cpu_seconds_precise(peer.pid) - pc0
         sw_o, sw_p = switches(ours.pid) - s0, switches(peer.pid) - ps0
         record("waiting: CPU per hour", cpu_o * 60, cpu_p * 60, "s", "<= 1 s")
         record("waiting: wake-ups per second", sw_o / 60, sw_p / 60, "/s")

@@ -1,10 +1,11 @@
 #include "ControlBar.h"
 
+#include "Icons.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSignalBlocker>
 #include <QSlider>
-#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -12,10 +13,10 @@
 
 namespace {
 
-QToolButton* toolButton(QWidget* parent, QStyle::StandardPixmap icon, const QString& name)
+QToolButton* toolButton(QWidget* parent, Icons::Kind icon, const QString& name)
 {
     auto* b = new QToolButton(parent);
-    b->setIcon(parent->style()->standardIcon(icon));
+    b->setIcon(Icons::icon(icon, parent->palette().color(QPalette::ButtonText)));
     b->setAutoRaise(true);
     b->setFocusPolicy(Qt::TabFocus);
     b->setAccessibleName(name);
@@ -35,10 +36,10 @@ QString clockText(double seconds)
 
 ControlBar::ControlBar(QWidget* parent) : QWidget(parent)
 {
-    m_play = toolButton(this, QStyle::SP_MediaPlay, tr("Pusti"));
-    m_stop = toolButton(this, QStyle::SP_MediaStop, tr("Zaustavi"));
-    m_mute = toolButton(this, QStyle::SP_MediaVolume, tr("Isključi zvuk"));
-    m_fullScreen = toolButton(this, QStyle::SP_TitleBarMaxButton, tr("Ceo ekran"));
+    m_play = toolButton(this, Icons::Kind::Play, tr("Pusti"));
+    m_stop = toolButton(this, Icons::Kind::Stop, tr("Zaustavi"));
+    m_mute = toolButton(this, Icons::Kind::Volume, tr("Isključi zvuk"));
+    m_fullScreen = toolButton(this, Icons::Kind::FullScreen, tr("Ceo ekran"));
 
     m_seek = new QSlider(Qt::Horizontal, this);
     m_seek->setAccessibleName(tr("Položaj u filmu"));
@@ -93,7 +94,7 @@ void ControlBar::setPlaying(bool playing)
     if (playing == m_playing)
         return;
     m_playing = playing;
-    m_play->setIcon(style()->standardIcon(playing ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));
+    m_play->setIcon(Icons::icon(playing ? Icons::Kind::Pause : Icons::Kind::Play, palette().color(QPalette::ButtonText)));
     m_play->setAccessibleName(playing ? tr("Pauza") : tr("Pusti"));
     m_play->setToolTip(m_play->accessibleName());
 }
@@ -125,14 +126,14 @@ void ControlBar::setVolume(int volume)
 void ControlBar::setMuted(bool muted)
 {
     m_muted = muted;
-    m_mute->setIcon(style()->standardIcon(muted ? QStyle::SP_MediaVolumeMuted : QStyle::SP_MediaVolume));
+    m_mute->setIcon(Icons::icon(muted ? Icons::Kind::Muted : Icons::Kind::Volume, palette().color(QPalette::ButtonText)));
     m_mute->setAccessibleName(muted ? tr("Uključi zvuk") : tr("Isključi zvuk"));
     m_mute->setToolTip(m_mute->accessibleName());
 }
 
 void ControlBar::setFullScreen(bool on)
 {
-    m_fullScreen->setIcon(style()->standardIcon(on ? QStyle::SP_TitleBarNormalButton : QStyle::SP_TitleBarMaxButton));
+    m_fullScreen->setIcon(Icons::icon(on ? Icons::Kind::LeaveFullScreen : Icons::Kind::FullScreen, palette().color(QPalette::ButtonText)));
     m_fullScreen->setAccessibleName(on ? tr("Izađi iz celog ekrana") : tr("Ceo ekran"));
     m_fullScreen->setToolTip(m_fullScreen->accessibleName());
 }

@@ -56,7 +56,7 @@ private slots:
     void filterOfTheLastAcceptedChoiceIsOffered()
     {
         const QStringList filters{"Avi fajlovi (*.avi)", "Mpeg fajlovi (*.mpeg)", "Svi fajlovi (*.*)"};
-        QCOMPARE(Form1->OpenDialog1->nameFilters().size(), 3);
+        QCOMPARE(Form1->openDialog()->nameFilters().size(), 3);
         QString offered;
         const auto remember = [&](QFileDialog* d) {
             offered = d->selectedNameFilter();
@@ -77,7 +77,7 @@ private slots:
         QCOMPARE(offered, filters[0]);
 
         // Changed in an accepted one: kept.
-        answerFileDialog(makeFile("treci.mpeg"), Form1->OpenDialog1->nameFilters()[1]);
+        answerFileDialog(makeFile("treci.mpeg"), Form1->openDialog()->nameFilters()[1]);
         click(Form1->Button1);
         onNextModal<QFileDialog>(remember);
         click(Form1->Button1);

@@ -67,7 +67,7 @@ private slots:
         QCOMPARE(Form1->Button2->text(), QStringLiteral("Podesi vreme puštanja"));
         QCOMPARE(Form1->Button1->font().pointSize(), 10);
         QVERIFY(!Form1->Button1->isDefault() && !Form1->Button2->isDefault());
-        QCOMPARE(Form1->OpenDialog1->windowTitle(), QStringLiteral("Ucitavanje filma"));
+        QCOMPARE(Form1->openDialog()->windowTitle(), QStringLiteral("Ucitavanje filma"));
         QVERIFY(!Form1->windowIcon().isNull());
         // Tab order as the layout gives it.
         QCOMPARE(nextOutside(Form1->plejer), Form1->Button1);

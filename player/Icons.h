@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QIcon>
+
+// The control bar's pictures, drawn here rather than looked up in the
+// desktop's icon theme: the same on every desktop, and no theme search at
+// start-up.
+namespace Icons {
+enum class Kind { Play, Pause, Stop, Volume, Muted, FullScreen, LeaveFullScreen };
+QIcon icon(Kind kind, const QColor& colour);
+}
