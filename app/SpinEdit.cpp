@@ -1,21 +1,18 @@
 #include "SpinEdit.h"
 
+#include "TimeText.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 
 #include <algorithm>
-#include <limits>
 
 SpinEdit::SpinEdit(QWidget* parent) : QSpinBox(parent) {}
 
 int SpinEdit::parse(const QString& text, int minimum, int maximum)
 {
-    bool ok = false;
-    const qlonglong n = text.trimmed().toLongLong(&ok, 10);
-    if (!ok || n < std::numeric_limits<qint32>::min() || n > std::numeric_limits<qint32>::max())
-        return 0;
-    return int(std::clamp<qlonglong>(n, minimum, maximum));
+    return readClampedInteger(text, minimum, maximum);
 }
 
 int SpinEdit::readValue() const { return parse(lineEdit()->text(), minimum(), maximum()); }

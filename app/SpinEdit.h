@@ -4,7 +4,8 @@
 
 // An integer field with arrows. Typing lets through only digits, signs and
 // the decimal separator; pasted text is not filtered. The value is read
-// from the text: a whole number clamped into the range, anything else 0.
+// from the text: a whole number clamped into the range, anything else the
+// minimum.
 class SpinEdit : public QSpinBox {
     Q_OBJECT
 public:
@@ -13,9 +14,8 @@ public:
     // The value as the field's text reads now, clamped into the range.
     int readValue() const;
 
-    // The reading rule on its own: a decimal integer with an optional sign
-    // (blanks around it allowed) clamped into [minimum, maximum]; any
-    // other text, or a number outside 32 bits, reads as 0.
+    // The reading rule on its own (readClampedInteger); both fields have
+    // minimum 0, so text that is not a number reads as 0.
     static int parse(const QString& text, int minimum, int maximum);
 
     void stepBy(int steps) override;
