@@ -11,6 +11,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -101,6 +102,28 @@ inline std::shared_ptr<ModalSeen> answerFileDialog(const QString& path, const QS
     });
 }
 
+// Picks path by selecting it in the next file dialog's list, as a click on
+// it does, and accepts.
+inline std::shared_ptr<ModalSeen> pickInFileDialog(const QString& path)
+{
+    return onNextModal<QFileDialog>([=](QFileDialog* dialog) {
+        const QFileInfo info(path);
+        dialog->setDirectory(info.path());
+        auto* view = dialog->findChild<QAbstractItemView*>(QStringLiteral("listView"));
+        QModelIndex found;
+        QTest::qWaitFor([&] {
+            for (int i = 0; i < view->model()->rowCount(view->rootIndex()); ++i) {
+                const QModelIndex index = view->model()->index(i, 0, view->rootIndex());
+                if (index.data().toString() == info.fileName())
+                    found = index;
+            }
+            return found.isValid();
+        }, 5000);
+        view->selectionModel()->select(found, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+}
+
 // Fresh windows for each test, shown as at start-up, with the test's clock.
 class FormsFixture : public QObject {
     Q_OBJECT
@@ -130,6 +153,11 @@ protected:
         auto seen = dismissNextMessage();
         click(Form2->Button1);
         return seen->text;
+    }
+    void pickFilm(const QString& path)
+    {
+        auto seen = pickInFileDialog(path);
+        click(Form1->Button1);
     }
     void chooseFilm(const QString& path)
     {

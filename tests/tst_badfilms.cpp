@@ -1,0 +1,237 @@
+// Every bad film or path, chosen and played through the real program, ends
+// in playback or in one error box that names the file and what is wrong;
+// the program stays usable afterwards.
+
+#include "support.h"
+
+#include "player/MediaPlayer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTcpServer>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+const QString clip = QStringLiteral(TEST_MEDIA_DIR "/clip.avi");
+const QString tone = QStringLiteral(TEST_MEDIA_DIR "/tone.mp3");
+}
+
+class BadFilmsTest : public FormsFixture {
+    Q_OBJECT
+    QTemporaryDir dir;
+    QTcpServer listener;
+    int minute = 0;
+
+    // Confirms the next minute, then lets the scheduler fire at it; what
+    // the tick may show is driven by what the caller set up in between.
+    void confirmNextMinute()
+    {
+        fakeClock.set(10, minute, 30);
+        confirmTime(10, minute + 1);
+    }
+    void tickIntoTheMinute()
+    {
+        fakeClock.set(10, minute + 1, 0, 1);
+        ++minute;
+        int ran = 0;
+        QMetaObject::invokeMethod(Form1, [&] { ++ran; Form1->Timer1Timer(); }, Qt::QueuedConnection);
+        QTRY_VERIFY(ran);
+    }
+
+    QString write(const QString& name, const QByteArray& content)
+    {
+        QFile f(dir.filePath(name));
+        if (!f.open(QIODevice::WriteOnly))
+            return {};
+        f.write(content);
+        return f.fileName();
+    }
+
+    QString copyOf(const QString& source, const QString& path)
+    {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile::remove(path);
+        return QFile::copy(source, path) ? path : QString();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(dir.isValid());
+        // Stands for any address a film list could point the player to.
+        QVERIFY(listener.listen(QHostAddress::LocalHost));
+    }
+
+    void badFilm_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("expect");
+        QTest::addColumn<bool>("viaDialog");
+        const QString notFound = QStringLiteral("error:fajl ne postoji");
+        const QString unknown = QStringLiteral("error:format fajla nije prepoznat");
+        QTest::newRow("missing file") << "missing" << notFound << true;
+        QTest::newRow("deleted after it was chosen") << "deleted" << notFound << true;
+        QTest::newRow("renamed after it was chosen") << "renamed" << notFound << true;
+        QTest::newRow("empty file") << "empty" << "error:fajl je prazan" << true;
+        QTest::newRow("random bytes named .avi") << "random" << unknown << true;
+        QTest::newRow("truncated real video") << "truncated" << "plays or error" << true;
+        QTest::newRow("real video, wrong extension") << "wrongext" << "plays" << true;
+        QTest::newRow("audio only: plays, no picture") << "audio" << "sound" << true;
+        QTest::newRow("directory") << "directory" << "error:to je fascikla, a ne fajl" << false;
+        QTest::newRow("FIFO with no writer") << "fifo" << "error:to nije običan fajl" << true;
+        QTest::newRow("character device") << "/dev/zero" << "error:to nije običan fajl" << true;
+        QTest::newRow("m3u list with a URL and a local path") << "m3u" << "nothing else" << true;
+        QTest::newRow("HLS list") << "hls" << "nothing else" << true;
+        QTest::newRow("EDL list") << "edl" << "nothing else" << true;
+        for (const char* name : {"film sa razmacima.avi", "-počinje crtom.avi", "taraba #1.avi", "procenat %20 %s %n.avi",
+                                 "dve:tačke.avi", "Ћирилица филм.avi", "čćđšž ČĆĐŠŽ.avi", "emodži 🎬🍿.avi"})
+            QTest::newRow(name) << QStringLiteral("name:") + QString::fromUtf8(name) << "plays" << true;
+        // The dialog reads quotes typed in its name field as a list of
+        // names; such a file is picked in the list instead.
+        QTest::newRow("quotes, picked in the list") << "pick:navodnici \"film\" i 'film'.avi" << "plays" << true;
+        // The dialog would tidy "//" away; the player must get it as it is.
+        QTest::newRow("://") << "name:proto:/" << "plays" << false;
+        QTest::newRow("newline in the name") << "name:novi\nred.avi" << "plays" << false;
+        QTest::newRow("4000-character path") << "long" << "plays" << true;
+        QTest::newRow("no read permission") << "unreadable" << "error:nema dozvole za čitanje" << true;
+    }
+    void badFilm()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, expect);
+        QFETCH(bool, viaDialog);
+        const QString url = QStringLiteral("http://127.0.0.1:%1/film.mp4").arg(listener.serverPort());
+        QString path;
+        if (kind == QLatin1String("missing"))
+            path = dir.filePath(QStringLiteral("nema_ga.avi"));
+        else if (kind == QLatin1String("deleted") || kind == QLatin1String("renamed"))
+            path = copyOf(clip, dir.filePath(kind + QStringLiteral(".avi")));
+        else if (kind == QLatin1String("empty"))
+            path = write(QStringLiteral("prazan.avi"), "");
+        else if (kind == QLatin1String("random")) {
+            QByteArray noise(100000, Qt::Uninitialized);
+            QRandomGenerator rng(11);
+            for (char& c : noise)
+                c = char(rng.bounded(256));
+            path = write(QStringLiteral("sum.avi"), noise);
+        } else if (kind == QLatin1String("truncated")) {
+            QFile f(clip);
+            f.open(QIODevice::ReadOnly);
+            path = write(QStringLiteral("odsecen.avi"), f.read(f.size() / 3));
+        } else if (kind == QLatin1String("wrongext"))
+            path = copyOf(clip, dir.filePath(QStringLiteral("film.txt")));
+        else if (kind == QLatin1String("audio"))
+            path = copyOf(tone, dir.filePath(QStringLiteral("zvuk.avi")));
+        else if (kind == QLatin1String("directory")) {
+            path = dir.filePath(QStringLiteral("fascikla.avi"));
+            QDir().mkpath(path);
+        } else if (kind == QLatin1String("fifo")) {
+            path = dir.filePath(QStringLiteral("cev.avi"));
+            QFile::remove(path);
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (kind.startsWith(QLatin1Char('/')))
+            path = kind;
+        else if (kind == QLatin1String("m3u"))
+            path = write(QStringLiteral("lista.avi"), ("#EXTM3U\n#EXTINF:3,film\n" + url + "\n#EXTINF:3,klip\n" + clip + "\n").toUtf8());
+        else if (kind == QLatin1String("hls"))
+            path = write(QStringLiteral("hls.avi"),
+                         ("#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:3\n#EXTINF:3.0,\n" + url + "\n#EXTINF:3.0,\n" +
+                          QUrl::fromLocalFile(clip).toString() + "\n#EXT-X-ENDLIST\n").toUtf8());
+        else if (kind == QLatin1String("edl"))
+            path = write(QStringLiteral("edl.avi"), ("# mpv EDL v0\n" + clip + ",0,2\n" + url + ",0,2\n").toUtf8());
+        else if (kind.startsWith(QLatin1String("pick:")))
+            path = copyOf(clip, dir.filePath(kind.mid(5)));
+        else if (kind.startsWith(QLatin1String("name:")))
+            path = copyOf(clip, dir.filePath(kind.mid(5)) + (kind.endsWith(QLatin1Char('/')) ? QStringLiteral("/film.avi") : QString()));
+        else if (kind == QLatin1String("long")) {
+            QString deep = dir.path();
+            // ASCII, so the 4000 characters stay within the system's 4096 bytes.
+            while (deep.size() < 3991)
+                deep += QStringLiteral("/duboka_fascikla");
+            path = copyOf(clip, deep + QStringLiteral("/film.avi"));
+            QVERIFY(path.size() >= 4000);
+        } else if (kind == QLatin1String("unreadable")) {
+            if (::geteuid() == 0)
+                QSKIP("root reads every file");
+            path = copyOf(clip, dir.filePath(QStringLiteral("zakljucan.avi")));
+            QFile::setPermissions(path, QFileDevice::WriteOwner);
+        }
+        QVERIFY(!path.isEmpty());
+
+        if (viaDialog && kind.startsWith(QLatin1String("pick:")))
+            pickFilm(path);
+        else if (viaDialog)
+            chooseFilm(path);
+        else
+            Form1->film = path;
+        QCOMPARE(Form1->film, path);
+        if (kind == QLatin1String("deleted"))
+            QVERIFY(QFile::remove(path));
+        if (kind == QLatin1String("renamed"))
+            QVERIFY(QFile::rename(path, path + QStringLiteral(".staro")));
+
+        confirmNextMinute();
+        auto error = dismissNextMessage();
+        tickIntoTheMinute();
+        if (expect.startsWith(QLatin1String("error:"))) {
+            QTRY_VERIFY_WITH_TIMEOUT(error->seen, 10000);
+            QCOMPARE(error->icon, QMessageBox::Critical);
+            QCOMPARE(error->text, QStringLiteral("Film \"%1\" ne može da se pusti: %2.").arg(path, expect.mid(6)));
+        } else if (expect == QLatin1String("plays")) {
+            QTRY_VERIFY_WITH_TIMEOUT(Form1->plejer->framesDrawn() > 3, 10000);
+            QVERIFY(!error->seen);
+        } else if (expect == QLatin1String("sound")) {
+            QTRY_VERIFY_WITH_TIMEOUT(Form1->plejer->position() > 0.2, 10000);
+            QVERIFY(!error->seen);
+        } else if (expect == QLatin1String("plays or error")) {
+            QTRY_VERIFY_WITH_TIMEOUT(error->seen || Form1->plejer->framesDrawn() > 0, 10000);
+        } else if (expect == QLatin1String("nothing else")) {
+            // Whatever the player makes of the list, it opens nothing it names.
+            QTest::qWait(1500);
+            QVERIFY(!listener.hasPendingConnections());
+            QCOMPARE(Form1->plejer->framesDrawn(), 0);
+            QVERIFY(error->seen);
+        }
+        // One error box at most, never a second for the same film.
+        auto second = dismissNextMessage();
+        QTest::qWait(500);
+        QVERIFY(!second->seen);
+
+        // The program goes on: the main window takes input, and a good film
+        // with a new time plays.
+        QVERIFY(Form1->isEnabled());
+        cancelModalDrivers();
+        chooseFilm(clip);
+        const int before = Form1->plejer->framesDrawn();
+        confirmNextMinute();
+        tickIntoTheMinute();
+        QTRY_VERIFY_WITH_TIMEOUT(Form1->plejer->framesDrawn() > before + 3, 10000);
+        QCOMPARE(Form1->plejer->URL(), clip);
+    }
+
+    void aSecondFilmWhileTheFirstPlaysStartsCleanly()
+    {
+        chooseFilm(clip);
+        confirmNextMinute();
+        tickIntoTheMinute();
+        QTRY_VERIFY(Form1->plejer->framesDrawn() > 3);
+        const QString second = QStringLiteral(TEST_MEDIA_DIR "/clip.mpeg");
+        chooseFilm(second);
+        // Choosing alone changes nothing on screen.
+        QCOMPARE(Form1->plejer->URL(), clip);
+        confirmNextMinute();
+        auto error = dismissNextMessage();
+        tickIntoTheMinute();
+        QCOMPARE(Form1->plejer->URL(), second);
+        QTRY_VERIFY(Form1->plejer->duration() > 1.5 && Form1->plejer->duration() < 2.5);
+        QTRY_VERIFY(Form1->plejer->position() > 0.3);
+        QVERIFY(!error->seen);
+    }
+};
+
+PUSTIFILM_TEST_MAIN(BadFilmsTest)
+#include "tst_badfilms.moc"
