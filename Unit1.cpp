@@ -6,7 +6,9 @@
 #include "app/Application.h"
 #include "app/Charset.h"
 
+#include <QAbstractItemView>
 #include <QCloseEvent>
+#include <QCompleter>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QTimer>
@@ -87,9 +89,15 @@ void TForm1::Button1Click()
     openDialog()->selectNameFilter(m_nameFilters.value(m_filterIndex));
     OpenDialog1->selectFile(film);
     // Typing replaces the offered name, as users expect.
-    if (auto* name = OpenDialog1->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+    auto* name = OpenDialog1->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (name)
         name->selectAll();
-    if (OpenDialog1->exec() == QDialog::Accepted && !OpenDialog1->selectedFiles().isEmpty()) {
+    const int result = OpenDialog1->exec();
+    // A completion list still loading when the dialog closed would pop up
+    // over the main window and eat the next click.
+    if (name && name->completer())
+        name->completer()->popup()->hide();
+    if (result == QDialog::Accepted && !OpenDialog1->selectedFiles().isEmpty()) {
         film = OpenDialog1->selectedFiles().constFirst();
         m_filterIndex = filterIndexOf(OpenDialog1->selectedNameFilter());
     }

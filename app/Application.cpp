@@ -15,6 +15,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <malloc.h>
+
 #include <clocale>
 #include <csignal>
 #include <cstdlib>
@@ -42,6 +44,9 @@ QString demangled(const char* name)
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv)
 {
+    // The player's threads would each take a malloc arena of their own and
+    // keep it; a few shared ones hold the same work in less memory.
+    mallopt(M_ARENA_MAX, 2);
     // The player refuses to start under any other numeric locale.
     std::setlocale(LC_NUMERIC, "C");
     m_title = titleFor(applicationFilePath());

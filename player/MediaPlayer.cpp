@@ -9,10 +9,13 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <mpv/client.h>
 #include <mpv/render.h>
+
+#include <malloc.h>
 
 #include <atomic>
 #include <cmath>
@@ -295,8 +298,12 @@ void MediaPlayer::becomeIdle()
     m_bar->setPosition(0);
     m_bar->setDuration(0);
     m_bar->setPlaying(false);
-    if (!was)
+    if (!was) {
+        // The program waits for hours between films: hand the film's
+        // buffers back to the system rather than keep them.
+        QTimer::singleShot(500, this, [] { malloc_trim(0); });
         emit stopped();
+    }
 }
 
 void MediaPlayer::playPause()

@@ -89,22 +89,35 @@ private slots:
         QTest::newRow("time window shown") << "time window";
         QTest::newRow("confirmation message open") << "message";
         QTest::newRow("file dialog open") << "dialog";
+        QTest::newRow("playing a film") << "playing";
     }
     void sigtermEndsTheProgramNormally()
     {
         QFETCH(QString, state);
         start();
         QVERIFY(!findWindow(QStringLiteral("Form1")).isEmpty());
+        if (state == QLatin1String("playing")) {
+            // Choose the film, confirm the preset current time: it plays.
+            clickInMainWindow(400, 40);
+            QVERIFY(!findWindow(QStringLiteral("Ucitavanje filma")).isEmpty());
+            xdotool({"type", "--delay", "2", TEST_MEDIA_DIR "/clip.avi"});
+            xdotool({"key", "Return"});
+            QTest::qWait(300);
+        }
         if (state != QLatin1String("idle") && state != QLatin1String("dialog")) {
             clickInMainWindow(400, 80);
             // Matched in ASCII: under the C locale Qt writes the old-style
             // window name in UTF-8 bytes that xdotool reads as Latin-1.
             const QString timeWindow = findWindow(QStringLiteral("Pode.*avanje vremena"));
             QVERIFY(!timeWindow.isEmpty());
-            if (state == QLatin1String("message")) {
+            if (state == QLatin1String("message") || state == QLatin1String("playing")) {
                 // OK sits at 75,75 (75 × 25) in the time window at 804,115.
                 xdotool({"mousemove", "910", "200", "mousemove", "916", "202", "click", "1"});
                 QVERIFY(!findWindow(QStringLiteral("Pustifilm")).isEmpty());
+            }
+            if (state == QLatin1String("playing")) {
+                xdotool({"key", "Return"});
+                QTest::qWait(1500);
             }
         }
         if (state == QLatin1String("dialog")) {

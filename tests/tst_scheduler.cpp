@@ -230,6 +230,45 @@ private slots:
         QVERIFY(tick());
     }
 
+    // The system clock follows a change of the time zone at once, and the
+    // next tick compares in the new zone.
+    void aTimeZoneChangeIsUsedByTheNextTick()
+    {
+        ::setClock(nullptr);
+        qputenv("TZ", "UTC");
+        const int utcOffset = localClock().now().offsetFromUtc();
+        qputenv("TZ", "Asia/Tokyo");
+        const int tokyoOffset = localClock().now().offsetFromUtc();
+        qputenv("TZ", "Europe/Belgrade");
+        QCOMPARE(utcOffset, 0);
+        QCOMPARE(tokyoOffset, 9 * 3600);
+
+        // One instant, 13:37 UTC, read through the zone in force.
+        class InstantClock final : public Clock {
+        public:
+            QDateTime utc;
+            QDateTime now() const override
+            {
+                tzset();
+                return utc.toLocalTime();
+            }
+        } instant;
+        instant.utc = QDateTime(QDate(2026, 12, 22), QTime(13, 30), QTimeZone::utc());
+        ::setClock(&instant);
+        // 14:30 in Belgrade: confirm 14:37 local.
+        click(Form1->Button2);
+        QCOMPARE(Form2->satSpin->readValue(), 14);
+        Form2->minutSpin->setValue(37);
+        dismissNextMessage();
+        click(Form2->Button1);
+        instant.utc = instant.utc.addSecs(7 * 60);
+        qputenv("TZ", "Europe/London");
+        QVERIFY(!tick()); // 13:37 in London
+        qputenv("TZ", "Europe/Belgrade");
+        QVERIFY(tick()); // 14:37 in Belgrade
+        ::setClock(&clock);
+    }
+
     void ticksLandJustAfterTheWholeSecond_data()
     {
         QTest::addColumn<QString>("now");

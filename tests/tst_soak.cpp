@@ -1,0 +1,78 @@
+// A day of ticks through the injected clock, with a film confirmed and
+// played every two hours: every confirmed time plays, and once the player
+// has warmed up (its threads' memory pools filled) memory and open file
+// descriptors stay flat.
+
+#include "support.h"
+
+#include "player/MediaPlayer.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+qint64 residentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    status.open(QIODevice::ReadOnly);
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+qsizetype openDescriptors() { return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size(); }
+}
+
+class SoakTest : public FormsFixture {
+    Q_OBJECT
+private slots:
+    void aDayOfTicks()
+    {
+        const QString film = QStringLiteral(TEST_MEDIA_DIR "/clip.avi");
+        chooseFilm(film);
+        fakeClock.time = QDateTime(QDate(2026, 12, 22), QTime(0, 0, 0, 1));
+        int played = 0, confirmed = 0;
+        qint64 rssAfterFirst = 0;
+        qsizetype fdsAfterFirst = 0;
+        for (int second = 0; second < 24 * 3600; ++second) {
+            const QTime t = fakeClock.time.time();
+            // Every two hours, at hh:00:30, a time two minutes ahead.
+            if (t.minute() == 0 && t.second() == 30 && t.hour() % 2 == 1) {
+                const QTime at = t.addSecs(120);
+                confirmTime(at.hour(), at.minute());
+                ++confirmed;
+            }
+            const bool armed = Form1->isArmed();
+            Form1->Timer1Timer();
+            if (armed && !Form1->isArmed()) {
+                ++played;
+                QTRY_VERIFY_WITH_TIMEOUT(Form1->plejer->framesDrawn() > 0 && Form1->plejer->isPlaying(), 10000);
+                QCOMPARE(Form1->plejer->URL(), film);
+                // Let it play a little, then stop, as a user might.
+                QTest::qWait(200);
+                Form1->plejer->close();
+                QTest::qWait(600);
+                qInfo("after film %d: RSS %lld KiB", played, residentKiB());
+                if (played == 3) {
+                    rssAfterFirst = residentKiB();
+                    fdsAfterFirst = openDescriptors();
+                }
+            }
+            if (second % 600 == 0)
+                QCoreApplication::processEvents();
+            fakeClock.time = fakeClock.time.addSecs(1);
+        }
+        QCoreApplication::processEvents();
+        const qint64 rss = residentKiB();
+        const qsizetype fds = openDescriptors();
+        qInfo("confirmed %d, played %d; after the 3rd film RSS %lld KiB, at the end %lld KiB; open descriptors %lld then %lld",
+              confirmed, played, rssAfterFirst, rss, qlonglong(fdsAfterFirst), qlonglong(fds));
+        QCOMPARE(played, confirmed);
+        QCOMPARE(confirmed, 12);
+        QVERIFY(fds <= fdsAfterFirst);
+        QVERIFY2(rss - rssAfterFirst < 4 * 1024, "memory grows over a day");
+    }
+};
+
+PUSTIFILM_TEST_MAIN(SoakTest)
+#include "tst_soak.moc"
