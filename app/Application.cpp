@@ -51,6 +51,7 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv)
     std::setlocale(LC_NUMERIC, "C");
     m_title = titleFor(applicationFilePath());
     setApplicationName(m_title);
+    setDesktopFileName(QStringLiteral("org.pustifilm.Pustifilm"));
     setWindowIcon(QIcon(QStringLiteral(":/pustifilm.xpm")));
     // The layouts name Windows fonts; these have close enough metrics that
     // every caption fits its control.
