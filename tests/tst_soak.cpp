@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
+
 namespace {
 qint64 residentKiB()
 {
@@ -32,7 +34,7 @@ private slots:
         chooseFilm(film);
         fakeClock.time = QDateTime(QDate(2026, 12, 22), QTime(0, 0, 0, 1));
         int played = 0, confirmed = 0;
-        qint64 rssAfterFirst = 0;
+        QList<qint64> rssAfterFilm;
         qsizetype fdsAfterFirst = 0;
         for (int second = 0; second < 24 * 3600; ++second) {
             const QTime t = fakeClock.time.time();
@@ -52,25 +54,32 @@ private slots:
                 QTest::qWait(200);
                 Form1->plejer->close();
                 QTest::qWait(600);
-                qInfo("after film %d: RSS %lld KiB", played, residentKiB());
-                if (played == 3) {
-                    rssAfterFirst = residentKiB();
+                rssAfterFilm << residentKiB();
+                if (played == 1)
                     fdsAfterFirst = openDescriptors();
-                }
             }
             if (second % 600 == 0)
                 QCoreApplication::processEvents();
             fakeClock.time = fakeClock.time.addSecs(1);
         }
         QCoreApplication::processEvents();
-        const qint64 rss = residentKiB();
         const qsizetype fds = openDescriptors();
-        qInfo("confirmed %d, played %d; after the 3rd film RSS %lld KiB, at the end %lld KiB; open descriptors %lld then %lld",
-              confirmed, played, rssAfterFirst, rss, qlonglong(fdsAfterFirst), qlonglong(fds));
+        QStringList figures;
+        for (qint64 kib : rssAfterFilm)
+            figures << QString::number(kib / 1024.0, 'f', 1);
+        qInfo("confirmed %d, played %d; RSS after each film (MiB): %s; open descriptors %lld after the first, %lld at the end",
+              confirmed, played, qPrintable(figures.join(QLatin1Char(' '))), qlonglong(fdsAfterFirst), qlonglong(fds));
         QCOMPARE(played, confirmed);
         QCOMPARE(confirmed, 12);
         QVERIFY(fds <= fdsAfterFirst);
-        QVERIFY2(rss - rssAfterFirst < 4 * 1024, "memory grows over a day");
+        // Flat once warm: a pool filled once shows as one step, a leak as
+        // growth from film to film.
+        QList<qint64> growth;
+        for (qsizetype i = 3; i < rssAfterFilm.size(); ++i)
+            growth << rssAfterFilm[i] - rssAfterFilm[i - 1];
+        std::sort(growth.begin(), growth.end());
+        QVERIFY2(growth[growth.size() / 2] < 256, "memory grows with every film");
+        QVERIFY2(rssAfterFilm.back() - rssAfterFilm[2] < 16 * 1024, "memory grows over a day");
     }
 };
 
