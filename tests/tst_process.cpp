@@ -25,6 +25,25 @@ QString findWindow(const QString& title, int timeoutMs = 10000)
     return {};
 }
 
+bool windowGone(const QString& title, int timeoutMs = 10000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < timeoutMs) {
+        if (findWindow(title, 1).isEmpty())
+            return true;
+        QTest::qWait(50);
+    }
+    return false;
+}
+
+// Sanitizer builds check for leaks as the process ends, which takes time.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int exitWithinMsecs = 5000;
+#else
+constexpr int exitWithinMsecs = 1000;
+#endif
+
 void xdotool(const QStringList& args)
 {
     QProcess p;
@@ -102,6 +121,7 @@ private slots:
             QVERIFY(!findWindow(QStringLiteral("Ucitavanje filma")).isEmpty());
             xdotool({"type", "--delay", "2", TEST_MEDIA_DIR "/clip.avi"});
             xdotool({"key", "Return"});
+            QVERIFY(windowGone(QStringLiteral("Ucitavanje filma")));
             QTest::qWait(300);
         }
         if (state != QLatin1String("idle") && state != QLatin1String("dialog")) {
@@ -128,7 +148,7 @@ private slots:
         t.start();
         program.terminate();
         QVERIFY(program.waitForFinished(5000));
-        QVERIFY2(t.elapsed() < 1000, qPrintable(QString::number(t.elapsed())));
+        QVERIFY2(t.elapsed() < exitWithinMsecs, qPrintable(QString::number(t.elapsed())));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
     }

@@ -72,6 +72,9 @@ private slots:
         QCOMPARE(played, confirmed);
         QCOMPARE(confirmed, 12);
         QVERIFY(fds <= fdsAfterFirst);
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("AddressSanitizer keeps freed memory in quarantine; memory is judged in the release build");
+#endif
         // Flat once warm: a pool filled once shows as one step, a leak as
         // growth from film to film.
         QList<qint64> growth;

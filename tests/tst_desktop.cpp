@@ -1,0 +1,185 @@
+// What a screen reader and a keyboard user get: names and roles of every
+// control, and the whole program driven by keys alone.
+
+#include "support.h"
+
+#include "player/ControlBar.h"
+#include "player/MediaPlayer.h"
+
+#include <QAccessible>
+#include <QLineEdit>
+#include <QSlider>
+#include <QToolButton>
+
+namespace {
+
+struct Node {
+    QString name;
+    QAccessible::Role role;
+    QObject* object;
+};
+
+void walk(QAccessibleInterface* node, QList<Node>& out, int depth = 0)
+{
+    if (!node || depth > 30)
+        return;
+    out << Node{node->text(QAccessible::Name), node->role(), node->object()};
+    for (int i = 0; i < node->childCount(); ++i)
+        walk(node->child(i), out, depth + 1);
+}
+
+QList<Node> treeOf(QWidget* window)
+{
+    QList<Node> nodes;
+    walk(QAccessible::queryAccessibleInterface(window), nodes);
+    return nodes;
+}
+
+} // namespace
+
+class DesktopTest : public FormsFixture {
+    Q_OBJECT
+
+    void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        QWidget* target = QApplication::focusWidget();
+        QVERIFY(target);
+        QTest::keyClick(target, k, mods);
+    }
+    void tabTo(QWidget* w)
+    {
+        for (int i = 0; i < 30 && QApplication::focusWidget() != w; ++i)
+            key(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), w);
+    }
+
+private slots:
+    void everyControlHasANameAndARole_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("object");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("role");
+        QTest::newRow("film button") << "main" << "Button1" << "Pronađi film" << int(QAccessible::Button);
+        QTest::newRow("time button") << "main" << "Button2" << "Podesi vreme puštanja" << int(QAccessible::Button);
+        QTest::newRow("player") << "main" << "plejer" << "Plejer" << -1;
+        QTest::newRow("hour field") << "time" << "satSpin" << "sati" << int(QAccessible::SpinBox);
+        QTest::newRow("minute field") << "time" << "minutSpin" << "minuti" << int(QAccessible::SpinBox);
+        QTest::newRow("hour label") << "time" << "Label1" << "sati" << int(QAccessible::StaticText);
+        QTest::newRow("minute label") << "time" << "Label2" << "minuti" << int(QAccessible::StaticText);
+        QTest::newRow("OK") << "time" << "Button1" << "OK" << int(QAccessible::Button);
+    }
+    void everyControlHasANameAndARole()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, object);
+        QFETCH(QString, name);
+        QFETCH(int, role);
+        QWidget* top = window == QLatin1String("main") ? static_cast<QWidget*>(Form1) : Form2;
+        if (top == Form2)
+            click(Form1->Button2);
+        const QList<Node> nodes = treeOf(top);
+        const auto it = std::find_if(nodes.begin(), nodes.end(), [&](const Node& n) { return n.object && n.object->objectName() == object; });
+        QVERIFY2(it != nodes.end(), qPrintable(object));
+        QCOMPARE(it->name, name);
+        if (role >= 0)
+            QCOMPARE(int(it->role), role);
+        // Nothing a user can operate is left without a name.
+        for (const Node& n : nodes)
+            if (n.role == QAccessible::Button || n.role == QAccessible::PushButton || n.role == QAccessible::Slider
+                || n.role == QAccessible::SpinBox || n.role == QAccessible::EditableText)
+                QVERIFY2(!n.name.isEmpty(), n.object ? n.object->metaObject()->className() : "?");
+        if (top == Form2) {
+            dismissNextMessage();
+            click(Form2->Button1);
+        }
+    }
+
+    void playerBarNamesAndRoles()
+    {
+        ControlBar* bar = Form1->plejer->controlBar();
+        const QList<Node> nodes = treeOf(Form1);
+        const auto roleOf = [&](QObject* o) {
+            for (const Node& n : nodes)
+                if (n.object == o)
+                    return std::pair{n.name, n.role};
+            return std::pair{QString(), QAccessible::NoRole};
+        };
+        QCOMPARE(roleOf(bar->playButton()), std::pair(QStringLiteral("Pusti"), QAccessible::Button));
+        QCOMPARE(roleOf(bar->stopButton()), std::pair(QStringLiteral("Zaustavi"), QAccessible::Button));
+        QCOMPARE(roleOf(bar->muteButton()), std::pair(QStringLiteral("Isključi zvuk"), QAccessible::Button));
+        QCOMPARE(roleOf(bar->fullScreenButton()), std::pair(QStringLiteral("Ceo ekran"), QAccessible::Button));
+        QCOMPARE(roleOf(bar->seekSlider()), std::pair(QStringLiteral("Položaj u filmu"), QAccessible::Slider));
+        QCOMPARE(roleOf(bar->volumeSlider()), std::pair(QStringLiteral("Jačina zvuka"), QAccessible::Slider));
+        QCOMPARE(roleOf(bar->timeLabel()).first, QStringLiteral("Proteklo i ukupno vreme"));
+    }
+
+    // Keys alone: choose the film, set the time, confirm, and play.
+    void theWholeProgramByKeyboard()
+    {
+        Form1->activateWindow();
+        QTRY_VERIFY(Form1->isActiveWindow());
+        Form1->plejer->setFocus();
+
+        tabTo(Form1->Button1);
+        onNextModal<QFileDialog>([](QFileDialog* d) {
+            auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            name->setFocus();
+            name->selectAll();
+            // At a typist's pace, so the completion list keeps up.
+            QTest::keyClicks(name, QStringLiteral(TEST_MEDIA_DIR "/clip.avi"), Qt::NoModifier, 5);
+            // Enter takes the completion first, if the list is showing, then
+            // the dialog's default button.
+            for (int i = 0; i < 3 && d->isVisible(); ++i) {
+                QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : name, Qt::Key_Return);
+                QTest::qWait(50);
+            }
+        });
+        key(Qt::Key_Space);
+        QTRY_COMPARE(Form1->film, QStringLiteral(TEST_MEDIA_DIR "/clip.avi"));
+
+        fakeClock.set(20, 14, 30);
+        // A window manager gives the focus back when the dialog closes; here
+        // there is none.
+        Form1->activateWindow();
+        QTRY_VERIFY(Form1->isActiveWindow());
+        tabTo(Form1->Button2);
+        key(Qt::Key_Space);
+        QTRY_VERIFY(Form2->isActiveWindow());
+        QCOMPARE(QApplication::focusWidget(), Form2->satSpin);
+        QTest::keyClicks(Form2->satSpin, QStringLiteral("21"));
+        key(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), Form2->minutSpin);
+        key(Qt::Key_Up);
+        key(Qt::Key_Up);
+        key(Qt::Key_Down);
+        key(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), Form2->Button1);
+        auto seen = onNextModal<QMessageBox>([](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); });
+        key(Qt::Key_Space);
+        QVERIFY(seen->seen);
+        QCOMPARE(seen->text, QStringLiteral("Vreme puštanja filma je podešeno na 21:15 h"));
+        QCOMPARE(Form2->sat, 21);
+        QCOMPARE(Form2->minut, 15);
+
+        fakeClock.set(21, 15, 0, 1);
+        Form1->Timer1Timer();
+        QTRY_VERIFY(Form1->plejer->isPlaying());
+
+        // The player's keys.
+        Form1->plejer->setFocus();
+        QTest::keyClick(Form1->plejer, Qt::Key_Space);
+        QTRY_VERIFY(!Form1->plejer->isPlaying());
+        QTest::keyClick(Form1->plejer, Qt::Key_Space);
+        QTRY_VERIFY(Form1->plejer->isPlaying());
+        QTest::keyClick(Form1->plejer, Qt::Key_F);
+        QVERIFY(Form1->plejer->isFullScreenMode());
+        QTest::keyClick(Form1->plejer, Qt::Key_Escape);
+        QVERIFY(!Form1->plejer->isFullScreenMode());
+        QTest::keyClick(Form1->plejer, Qt::Key_M);
+        QTRY_COMPARE(Form1->plejer->controlBar()->muteButton()->accessibleName(), QStringLiteral("Uključi zvuk"));
+    }
+};
+
+PUSTIFILM_TEST_MAIN(DesktopTest)
+#include "tst_desktop.moc"
