@@ -119,8 +119,13 @@ private slots:
             // Choose the film, confirm the preset current time: it plays.
             clickInMainWindow(400, 40);
             QVERIFY(!findWindow(QStringLiteral("Ucitavanje filma")).isEmpty());
+            // Mapped is not yet ready for keys in a slow (sanitizer) build.
+            QTest::qWait(1000);
             xdotool({"type", "--delay", "2", TEST_MEDIA_DIR "/clip.avi"});
+            // Enter takes the completion first when its list is showing.
             xdotool({"key", "Return"});
+            for (int i = 0; i < 2 && !windowGone(QStringLiteral("Ucitavanje filma"), 1500); ++i)
+                xdotool({"key", "Return"});
             QVERIFY(windowGone(QStringLiteral("Ucitavanje filma")));
             QTest::qWait(300);
         }
