@@ -37,11 +37,14 @@ bool windowGone(const QString& title, int timeoutMs = 10000)
     return false;
 }
 
-// Sanitizer builds check for leaks as the process ends, which takes time.
+// Sanitizer builds start slowly and check for leaks as the process ends,
+// which takes time.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr int exitWithinMsecs = 5000;
+constexpr int startWithinMsecs = 60000;
 #else
 constexpr int exitWithinMsecs = 1000;
+constexpr int startWithinMsecs = 10000;
 #endif
 
 void xdotool(const QStringList& args)
@@ -91,7 +94,7 @@ private slots:
         // (A sanitizer build wants its runtime first; the shim may come first.)
         start({QStringLiteral("LD_PRELOAD=" NO_PLAYER_LIBRARY),
                QStringLiteral("ASAN_OPTIONS=") + qEnvironmentVariable("ASAN_OPTIONS") + QStringLiteral(":verify_asan_link_order=0")});
-        const QString box = findWindow(QStringLiteral("Application Error"));
+        const QString box = findWindow(QStringLiteral("Application Error"), startWithinMsecs);
         QVERIFY(!box.isEmpty());
         QVERIFY(findWindow(QStringLiteral("Form1"), 200).isEmpty());
         xdotool({"windowfocus", "--sync", box});
@@ -114,7 +117,7 @@ private slots:
     {
         QFETCH(QString, state);
         start();
-        QVERIFY(!findWindow(QStringLiteral("Form1")).isEmpty());
+        QVERIFY(!findWindow(QStringLiteral("Form1"), startWithinMsecs).isEmpty());
         if (state == QLatin1String("playing")) {
             // Choose the film, confirm the preset current time: it plays.
             clickInMainWindow(400, 40);
