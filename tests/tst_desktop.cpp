@@ -156,7 +156,8 @@ private slots:
         key(Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), Form2->Button1);
         auto seen = onNextModal<QMessageBox>([](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); });
-        key(Qt::Key_Space);
+        // Enter presses the focused button, as Space does.
+        key(Qt::Key_Return);
         QVERIFY(seen->seen);
         QCOMPARE(seen->text, QStringLiteral("Vreme puštanja filma je podešeno na 21:15 h"));
         QCOMPARE(Form2->sat, 21);

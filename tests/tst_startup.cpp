@@ -66,7 +66,8 @@ private slots:
         QCOMPARE(Form1->Button1->text(), QStringLiteral("Pronađi film"));
         QCOMPARE(Form1->Button2->text(), QStringLiteral("Podesi vreme puštanja"));
         QCOMPARE(Form1->Button1->font().pointSize(), 10);
-        QVERIFY(!Form1->Button1->isDefault() && !Form1->Button2->isDefault());
+        // No default button: Enter presses only the button that has the focus.
+        QVERIFY(!Form1->Button1->isDefault() && !Form1->Button2->isDefault() && !Form2->Button1->isDefault());
         QCOMPARE(Form1->openDialog()->windowTitle(), QStringLiteral("Ucitavanje filma"));
         QVERIFY(!Form1->windowIcon().isNull());
         // Tab order as the layout gives it.
