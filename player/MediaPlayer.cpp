@@ -207,6 +207,8 @@ void MediaPlayer::setURL(const QString& path)
         m_hidden = false;
         setPaused(false);
         renderFrame();
+        // On screen now, not after whatever else is queued.
+        m_view->repaint();
         refreshBar();
         return;
     }
