@@ -86,20 +86,21 @@ QStringList TForm1::nameFiltersFor(const QString& filterList)
 
 void TForm1::Button1Click()
 {
-    openDialog()->selectNameFilter(m_nameFilters.value(m_filterIndex));
-    OpenDialog1->selectFile(film);
+    QFileDialog* dialog = openDialog();
+    dialog->selectNameFilter(m_nameFilters.value(m_filterIndex));
+    dialog->selectFile(film);
     // Typing replaces the offered name, as users expect.
-    auto* name = OpenDialog1->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     if (name)
         name->selectAll();
-    const int result = OpenDialog1->exec();
+    const int result = dialog->exec();
     // A completion list still loading when the dialog closed would pop up
     // over the main window and eat the next click.
     if (name && name->completer())
         name->completer()->popup()->hide();
-    if (result == QDialog::Accepted && !OpenDialog1->selectedFiles().isEmpty()) {
-        film = OpenDialog1->selectedFiles().constFirst();
-        m_filterIndex = filterIndexOf(OpenDialog1->selectedNameFilter());
+    if (result == QDialog::Accepted && !dialog->selectedFiles().isEmpty()) {
+        film = dialog->selectedFiles().constFirst();
+        m_filterIndex = filterIndexOf(dialog->selectedNameFilter());
     }
     plejer->settings().setVolume(100);
 }
@@ -172,6 +173,11 @@ void TForm1::armScheduler()
 {
     m_armed = true;
     plejer->cancelPrepared();
+    scheduleNextTick();
+}
+
+void TForm1::scheduleNextTick()
+{
     Timer1->start(msecsToNextTick(localClock().now()));
 }
 
@@ -179,7 +185,7 @@ void TForm1::tick()
 {
     if (!m_armed)
         return;
-    Timer1->start(msecsToNextTick(localClock().now()));
+    scheduleNextTick();
     Timer1Timer();
 }
 

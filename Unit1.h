@@ -45,6 +45,7 @@ protected:
 
 private:
     void tick();
+    void scheduleNextTick();
     int filterIndexOf(const QString& selected) const;
     bool isSetMinute(const QTime& time) const;
     void prepareIfDue(const QDateTime& now);

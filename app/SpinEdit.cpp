@@ -10,12 +10,7 @@
 
 SpinEdit::SpinEdit(QWidget* parent) : QSpinBox(parent) {}
 
-int SpinEdit::parse(const QString& text, int minimum, int maximum)
-{
-    return readClampedInteger(text, minimum, maximum);
-}
-
-int SpinEdit::readValue() const { return parse(lineEdit()->text(), minimum(), maximum()); }
+int SpinEdit::readValue() const { return readClampedInteger(lineEdit()->text(), minimum(), maximum()); }
 
 void SpinEdit::stepBy(int steps)
 {
@@ -29,7 +24,7 @@ QValidator::State SpinEdit::validate(QString&, int&) const
     return QValidator::Acceptable;
 }
 
-int SpinEdit::valueFromText(const QString& text) const { return parse(text, minimum(), maximum()); }
+int SpinEdit::valueFromText(const QString& text) const { return readClampedInteger(text, minimum(), maximum()); }
 
 bool SpinEdit::isTypeable(QChar c) const
 {

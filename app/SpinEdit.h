@@ -11,12 +11,9 @@ class SpinEdit : public QSpinBox {
 public:
     explicit SpinEdit(QWidget* parent = nullptr);
 
-    // The value as the field's text reads now, clamped into the range.
+    // The value as the field's text reads now (readClampedInteger); both
+    // fields have minimum 0, so text that is not a number reads as 0.
     int readValue() const;
-
-    // The reading rule on its own (readClampedInteger); both fields have
-    // minimum 0, so text that is not a number reads as 0.
-    static int parse(const QString& text, int minimum, int maximum);
 
     void stepBy(int steps) override;
 

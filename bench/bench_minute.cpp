@@ -48,9 +48,7 @@ Run runOnce(const QString& film, bool changeFilmLate)
     clock.boundary = QDateTime(real.date(), QTime(10, 15));
     setClock(&clock);
 
-    application()->createForms();
-    Form1->show();
-    QTest::qWaitForWindowExposed(Form1);
+    openMainWindow();
     Form1->film = film;
     Form2->sat = 10;
     Form2->minut = 15;
@@ -72,7 +70,8 @@ Run runOnce(const QString& film, bool changeFilmLate)
         if (firstFrame.isNull())
             firstFrame = clock.base.now();
     });
-    QTest::qWaitFor([&] { return !firstFrame.isNull(); }, 15000);
+    if (!QTest::qWaitFor([&] { return !firstFrame.isNull(); }, 15000))
+        std::fprintf(stderr, "no frame within 15 s\n");
     Run r{};
     r.tick = double(clock.boundary.msecsTo(clock.firing));
     r.handOver = double(clock.firing.msecsTo(handedOver));

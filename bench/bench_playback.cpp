@@ -43,9 +43,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const double seconds = argc > 2 ? std::atof(argv[2]) : 8;
-    application()->createForms();
-    Form1->show();
-    QTest::qWaitForWindowExposed(Form1);
+    openMainWindow();
     Form1->plejer->setURL(QString::fromLocal8Bit(argv[1]));
     measure("player area", seconds);
     Form1->plejer->setFullScreenMode(true);

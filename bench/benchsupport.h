@@ -1,8 +1,11 @@
 #pragma once
 
 #include "Clock.h"
+#include "Unit1.h"
+#include "app/Application.h"
 
 #include <QDateTime>
+#include <QTest>
 
 #include <algorithm>
 #include <cstdio>
@@ -32,6 +35,15 @@ inline void print(const char* name, const std::vector<double>& values, const cha
     std::printf("%-34s median %8.2f %s   min %8.2f   max %8.2f   (n=%zu)\n", name, f.median, unit, f.min, f.max,
                 values.size());
     std::fflush(stdout);
+}
+
+// The windows as at start-up, the main one on screen.
+inline void openMainWindow()
+{
+    application()->createForms();
+    Form1->show();
+    if (!QTest::qWaitForWindowExposed(Form1))
+        std::fprintf(stderr, "the main window did not show\n");
 }
 
 // CPU time of this process, all threads, in seconds.

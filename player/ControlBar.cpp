@@ -13,14 +13,20 @@
 
 namespace {
 
+// A button's picture and the name a screen reader and its tooltip give it.
+void setLook(QToolButton* b, Icons::Kind icon, const QString& name)
+{
+    b->setIcon(Icons::icon(icon, b->palette().color(QPalette::ButtonText)));
+    b->setAccessibleName(name);
+    b->setToolTip(name);
+}
+
 QToolButton* toolButton(QWidget* parent, Icons::Kind icon, const QString& name)
 {
     auto* b = new QToolButton(parent);
-    b->setIcon(Icons::icon(icon, parent->palette().color(QPalette::ButtonText)));
     b->setAutoRaise(true);
     b->setFocusPolicy(Qt::TabFocus);
-    b->setAccessibleName(name);
-    b->setToolTip(name);
+    setLook(b, icon, name);
     return b;
 }
 
@@ -94,9 +100,7 @@ void ControlBar::setPlaying(bool playing)
     if (playing == m_playing)
         return;
     m_playing = playing;
-    m_play->setIcon(Icons::icon(playing ? Icons::Kind::Pause : Icons::Kind::Play, palette().color(QPalette::ButtonText)));
-    m_play->setAccessibleName(playing ? tr("Pauza") : tr("Pusti"));
-    m_play->setToolTip(m_play->accessibleName());
+    setLook(m_play, playing ? Icons::Kind::Pause : Icons::Kind::Play, playing ? tr("Pauza") : tr("Pusti"));
 }
 
 void ControlBar::setPosition(double seconds)
@@ -126,16 +130,13 @@ void ControlBar::setVolume(int volume)
 void ControlBar::setMuted(bool muted)
 {
     m_muted = muted;
-    m_mute->setIcon(Icons::icon(muted ? Icons::Kind::Muted : Icons::Kind::Volume, palette().color(QPalette::ButtonText)));
-    m_mute->setAccessibleName(muted ? tr("Uključi zvuk") : tr("Isključi zvuk"));
-    m_mute->setToolTip(m_mute->accessibleName());
+    setLook(m_mute, muted ? Icons::Kind::Muted : Icons::Kind::Volume, muted ? tr("Uključi zvuk") : tr("Isključi zvuk"));
 }
 
 void ControlBar::setFullScreen(bool on)
 {
-    m_fullScreen->setIcon(Icons::icon(on ? Icons::Kind::LeaveFullScreen : Icons::Kind::FullScreen, palette().color(QPalette::ButtonText)));
-    m_fullScreen->setAccessibleName(on ? tr("Izađi iz celog ekrana") : tr("Ceo ekran"));
-    m_fullScreen->setToolTip(m_fullScreen->accessibleName());
+    setLook(m_fullScreen, on ? Icons::Kind::LeaveFullScreen : Icons::Kind::FullScreen,
+            on ? tr("Izađi iz celog ekrana") : tr("Ceo ekran"));
 }
 
 void ControlBar::showTime()

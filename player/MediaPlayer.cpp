@@ -297,9 +297,7 @@ void MediaPlayer::becomeIdle()
     m_idle = true;
     m_view->clear();
     m_position = m_duration = 0;
-    m_bar->setPosition(0);
-    m_bar->setDuration(0);
-    m_bar->setPlaying(false);
+    refreshBar();
     if (!was) {
         // The program waits for hours between films: hand the film's
         // buffers back to the system rather than keep them.

@@ -111,7 +111,7 @@ inline std::shared_ptr<ModalSeen> pickInFileDialog(const QString& path)
         dialog->setDirectory(info.path());
         auto* view = dialog->findChild<QAbstractItemView*>(QStringLiteral("listView"));
         QModelIndex found;
-        QTest::qWaitFor([&] {
+        const bool listed = QTest::qWaitFor([&] {
             for (int i = 0; i < view->model()->rowCount(view->rootIndex()); ++i) {
                 const QModelIndex index = view->model()->index(i, 0, view->rootIndex());
                 if (index.data().toString() == info.fileName())
@@ -119,6 +119,10 @@ inline std::shared_ptr<ModalSeen> pickInFileDialog(const QString& path)
             }
             return found.isValid();
         }, 5000);
+        if (!listed) {
+            dialog->reject();
+            return;
+        }
         view->selectionModel()->select(found, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         QMetaObject::invokeMethod(dialog, "accept");
     });

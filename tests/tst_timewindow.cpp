@@ -4,6 +4,7 @@
 #include "support.h"
 
 #include "app/SpinEdit.h"
+#include "app/TimeText.h"
 
 #include <QClipboard>
 #include <QLineEdit>
@@ -134,7 +135,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(int, maximum);
         QFETCH(int, value);
-        QCOMPARE(SpinEdit::parse(text, 0, maximum), value);
+        QCOMPARE(readClampedInteger(text, 0, maximum), value);
     }
 
     void typingIsFilteredPastingIsNot()
