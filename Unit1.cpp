@@ -1,9 +1,9 @@
 #include "Unit1.h"
 
-#include "Clock.h"
-#include "Error.h"
+#include "app/Clock.h"
+#include "app/Error.h"
+#include "app/Guard.h"
 #include "Unit2.h"
-#include "app/Application.h"
 #include "app/Charset.h"
 
 #include <QAbstractItemView>
@@ -38,9 +38,9 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent)
     Timer1->setSingleShot(true);
     Timer1->setTimerType(Qt::PreciseTimer);
 
-    connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
-    connect(Timer1, &QTimer::timeout, this, &TForm1::tick);
+    connectGuarded(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    connectGuarded(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+    connectGuarded(Timer1, &QTimer::timeout, this, &TForm1::tick);
 }
 
 TForm1::~TForm1() = default;
@@ -129,16 +129,16 @@ void TForm1::FormClose(QCloseEvent&)
 
 void TForm1::closeEvent(QCloseEvent* event)
 {
-    // Reported here rather than in notify(): Qt must see the close refused.
-    try {
+    // A failed close is refused, so a later close runs FormClose again.
+    bool closed = false;
+    guarded([&] {
         FormClose(*event);
-    } catch (const std::exception& e) {
+        closed = true;
+    });
+    if (!closed || !event->isAccepted()) {
         event->ignore();
-        application()->reportException(e);
         return;
     }
-    if (!event->isAccepted())
-        return;
     Timer1->stop();
     if (Form2)
         Form2->hide();

@@ -1,8 +1,8 @@
 #include "Unit2.h"
 
-#include "Clock.h"
+#include "app/Clock.h"
+#include "app/Guard.h"
 #include "Unit1.h"
-#include "app/Application.h"
 #include "app/Charset.h"
 
 #include <QCloseEvent>
@@ -17,7 +17,7 @@ TForm2::TForm2(QWidget* parent) : QWidget(parent)
     setupUi(this);
     applyLayoutCharsets(this);
     move(property("layoutPosition").toPoint());
-    connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
+    connectGuarded(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
     connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &TForm2::focusWindowChanged);
 }
 
@@ -40,7 +40,7 @@ void TForm2::FormActivate()
 void TForm2::Button1Click()
 {
     hide();
-    QMessageBox box(QMessageBox::NoIcon, application()->title(),
+    QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(),
                     confirmationText(satSpin->readValue(), minutSpin->readValue()), QMessageBox::Ok);
     box.setObjectName(QStringLiteral("confirmationBox"));
     box.setDefaultButton(QMessageBox::Ok);
@@ -50,8 +50,9 @@ void TForm2::Button1Click()
     minut = minutSpin->readValue();
     satSpin->setValue(sat);
     minutSpin->setValue(minut);
-    Form1->armScheduler();
+    // Enabled first: a failure while arming must not lock the user out.
     Form1->setEnabled(true);
+    Form1->armScheduler();
 }
 
 void TForm2::FormClose(QCloseEvent&)
@@ -61,7 +62,7 @@ void TForm2::FormClose(QCloseEvent&)
 
 void TForm2::closeEvent(QCloseEvent* event)
 {
-    FormClose(*event);
+    guarded([&] { FormClose(*event); });
 }
 
 void TForm2::showEvent(QShowEvent* event)

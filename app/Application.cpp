@@ -1,6 +1,7 @@
 #include "Application.h"
 
 #include "Error.h"
+#include "Guard.h"
 #include "Unit1.h"
 #include "Unit2.h"
 
@@ -17,9 +18,12 @@
 
 #include <malloc.h>
 
+#include <cerrno>
 #include <clocale>
 #include <csignal>
 #include <cstdlib>
+
+#include <fcntl.h>
 
 namespace {
 
@@ -27,8 +31,12 @@ int terminationPipe[2] = {-1, -1};
 
 void onTerminationSignal(int)
 {
+    // Whatever the signal interrupted still reads its own errno; a full
+    // pipe already holds a wake-up, so the write may fail and never blocks.
+    const int saved = errno;
     const char byte = 1;
     [[maybe_unused]] auto written = ::write(terminationPipe[1], &byte, 1);
+    errno = saved;
 }
 
 QString demangled(const char* name)
@@ -61,11 +69,13 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv)
                                                                  QStringLiteral("DejaVu Sans Condensed")});
     // The program ends when the main window closes, not when the last one does.
     setQuitOnLastWindowClosed(false);
+    setFailureReporter([this](const std::exception& e) { reportException(e); });
     installTerminationHandler();
 }
 
 Application::~Application()
 {
+    setFailureReporter(nullptr);
     destroyForms();
     if (m_termination) {
         std::signal(SIGTERM, SIG_DFL);
@@ -103,12 +113,14 @@ void Application::destroyForms()
 
 bool Application::notify(QObject* receiver, QEvent* event)
 {
+    // The last resort only: handlers catch their own failures, since an
+    // exception must not unwind through Qt's frames to get here.
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& e) {
-        reportException(e);
+        reportFailure(e);
     } catch (...) {
-        reportUnknownException();
+        reportUnknownFailure();
     }
     return true;
 }
@@ -121,21 +133,21 @@ void Application::reportException(const std::exception& e)
     box.exec();
 }
 
-void Application::reportUnknownException()
-{
-    reportException(Error(QStringLiteral("Nepoznata greška")));
-}
-
 void Application::installTerminationHandler()
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, terminationPipe) != 0)
         return;
+    ::fcntl(terminationPipe[1], F_SETFL, ::fcntl(terminationPipe[1], F_GETFL) | O_NONBLOCK);
     m_termination = new QSocketNotifier(terminationPipe[0], QSocketNotifier::Read, this);
     connect(m_termination, &QSocketNotifier::activated, this, [this] {
         char byte;
         [[maybe_unused]] auto got = ::read(terminationPipe[0], &byte, 1);
-        // Logout or kill: close the main window the normal way.
-        if (!Form1 || !Form1->close())
+        // Logout or kill: close the main window the normal way. Without
+        // one (the start-up failure box is up) end that box's loop too;
+        // quit() would do nothing outside the main loop.
+        if (!Form1)
+            exit(1);
+        else if (!Form1->close())
             quit();
     });
     struct sigaction action {};

@@ -9,8 +9,8 @@ class TForm1;
 class TForm2;
 class QSocketNotifier;
 
-// The application object: owns both windows, reports what escapes an
-// event handler in an error box and goes on, and ends the program the
+// The application object: owns both windows, shows the error box for a
+// failure that ended an event handler and goes on, and ends the program the
 // normal way on SIGTERM.
 class Application : public QApplication {
     Q_OBJECT
@@ -32,7 +32,6 @@ public:
 
     // Shows the error box for an exception that ended an event.
     void reportException(const std::exception& e);
-    void reportUnknownException();
 
 private:
     void installTerminationHandler();

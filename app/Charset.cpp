@@ -14,8 +14,6 @@ const char* codePageOf(int charset)
 {
     switch (charset) {
     case 238: return "WINDOWS-1250";
-    case 204: return "WINDOWS-1251";
-    case 161: return "WINDOWS-1253";
     default: return nullptr;
     }
 }

@@ -8,7 +8,7 @@ class QWidget;
 // it: the text is stored as Unicode, converted to the system's 8-bit code
 // page (Windows-1252) and its bytes read in the character set's code page.
 // Character sets: 0 ANSI and 1 DEFAULT (unchanged), 238 EASTEUROPE
-// (Windows-1250), 204 RUSSIAN (Windows-1251), 161 GREEK (Windows-1253).
+// (Windows-1250), the ones the layouts use.
 QString textInCharset(const QString& layoutText, int charset);
 
 // Applies textInCharset to the caption of every button and label under

@@ -3,9 +3,54 @@
 
 #include <QMessageBox>
 
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+#include <unistd.h>
+
+namespace {
+
+bool isSet(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
+// Without any display Qt aborts with a core dump; say why and end instead.
+bool displayAvailable()
+{
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (platform && *platform && std::string_view(platform).substr(0, 3) != "xcb"
+        && std::string_view(platform).substr(0, 7) != "wayland")
+        return true;
+    return isSet("DISPLAY") || isSet("WAYLAND_DISPLAY");
+}
+
+QtMessageHandler qtMessages = nullptr;
+
+// A display that is named but cannot be reached ends the same way.
+void endOnFatalStart(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type != QtFatalMsg) {
+        qtMessages(type, context, message);
+        return;
+    }
+    std::fprintf(stderr, "%s\npustifilm: prozori ne mogu da se prikažu (ekran nije dostupan).\n", qPrintable(message));
+    ::_exit(1);
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
+    if (!displayAvailable()) {
+        std::fputs("pustifilm: nema ekrana za prozore: ni DISPLAY ni WAYLAND_DISPLAY nije postavljen.\n", stderr);
+        return 1;
+    }
+    qtMessages = qInstallMessageHandler(endOnFatalStart);
     Application app(argc, argv);
+    qInstallMessageHandler(qtMessages);
     try {
         app.createForms();
     } catch (...) {

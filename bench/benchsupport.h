@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Clock.h"
+#include "app/Clock.h"
 #include "Unit1.h"
 #include "app/Application.h"
 
@@ -12,12 +12,6 @@
 #include <ctime>
 #include <vector>
 
-// The real clock moved by an offset: real timers, a chosen time of day.
-class OffsetClock final : public Clock {
-public:
-    qint64 offsetMsecs = 0;
-    QDateTime now() const override { return QDateTime::currentDateTime().addMSecs(offsetMsecs); }
-};
 
 struct Figures {
     double median, min, max;

@@ -7,6 +7,7 @@
 
 class ControlBar;
 class MediaPlayer;
+class MpvCore;
 class VideoView;
 
 // The player's settings object, reached through MediaPlayer::settings().
@@ -21,8 +22,9 @@ private:
     MediaPlayer& m_player;
 };
 
-// The embedded film player: a video surface with a control bar below it.
-// Every operation runs on the GUI thread; a failure raises Error with the
+// The embedded film player: a video surface with a control bar below it,
+// fullscreen and keys, on a player core that does the playing. Every
+// operation runs on the GUI thread; a failure raises Error with the
 // player's own reason.
 class MediaPlayer : public QWidget {
     Q_OBJECT
@@ -69,28 +71,25 @@ signals:
     void stopped();
 
 protected:
-    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
     friend class PlayerSettings;
-    struct Mpv;
 
-    void handleMpvEvents();
     void renderFrame();
+    void playbackFailed(const QString& reason);
+    void idleChanged(bool idle);
     void playPause();
     void stopPlayback();
     void becomeIdle();
     void toggleMute();
     void seek(double seconds);
-    void setVolumeValue(double volume);
-    double volumeValue() const;
     void failIfInjected(Operation op);
     void setPaused(bool paused);
     void loadFile(const QString& path);
     void refreshBar();
 
-    std::unique_ptr<Mpv> m_mpv;
+    MpvCore* m_core;
     PlayerSettings m_settings{*this};
     VideoView* m_view;
     ControlBar* m_bar;

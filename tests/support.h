@@ -3,7 +3,7 @@
 // Shared pieces of the GUI tests: the real application object, a clock the
 // test sets, and drivers for the modal boxes the program opens.
 
-#include "Clock.h"
+#include "app/Clock.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "app/Application.h"

@@ -3,7 +3,7 @@
 
 #include "support.h"
 
-#include "Error.h"
+#include "app/Error.h"
 #include "player/MediaPlayer.h"
 
 #include <QFile>

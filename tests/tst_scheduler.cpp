@@ -28,12 +28,6 @@ public:
     }
 };
 
-// The real clock moved by an offset: real timers, chosen time of day.
-class OffsetClock final : public Clock {
-public:
-    qint64 offsetMsecs = 0;
-    QDateTime now() const override { return QDateTime::currentDateTime().addMSecs(offsetMsecs); }
-};
 
 QTime at(const QString& hms) { return QTime::fromString(hms, hms.count(QLatin1Char(':')) == 1 ? "hh:mm" : "hh:mm:ss.zzz"); }
 

@@ -125,7 +125,9 @@ private slots:
         QTest::newRow("decimal") << "1,5" << 23 << 0;
         QTest::newRow("decimal point") << "1.5" << 23 << 0;
         QTest::newRow("letters") << "12a" << 23 << 0;
-        QTest::newRow("beyond 32 bits") << "99999999999" << 23 << 0;
+        QTest::newRow("beyond 32 bits clamps") << "12345678901" << 23 << 23;
+        QTest::newRow("beyond 64 bits clamps") << "123456789012345678901234567890" << 59 << 59;
+        QTest::newRow("negative beyond 64 bits clamps") << "-123456789012345678901234567890" << 59 << 0;
         QTest::newRow("32-bit max clamps") << "2147483647" << 59 << 59;
         QTest::newRow("32-bit min clamps") << "-2147483648" << 59 << 0;
         QTest::newRow("other digits") << "١٢" << 23 << 0;
