@@ -20,7 +20,7 @@ class QWindow;
 // A service counts as there only while it runs: none is started by D-Bus
 // activation. Every D-Bus call is asynchronous with a short timeout, so
 // nothing here blocks the GUI; a hold is in place a moment after it is asked
-// for (see pending() and changed()). When no way is there, nothing is held
+// for (see ...Pending() and changed()). When no way is there, nothing is held
 // and ...HeldBy() says None: that is not an error the user sees.
 //
 // Holding twice holds once; releasing what is not held does nothing; asking
