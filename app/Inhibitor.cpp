@@ -116,7 +116,7 @@ void askLogind(Granted done)
 {
     QDBusMessage call = methodCall(LogindService, QStringLiteral("/org/freedesktop/login1"),
                                    QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("Inhibit"));
-    call << QStringLiteral("sleep:idle") << AppName << ArmedReason << QStringLiteral("block");
+    call << QStringLiteral("idle") << AppName << ArmedReason << QStringLiteral("block");
     callAsync(QDBusConnection::systemBus(), call, [done = std::move(done)](const QDBusMessage& reply) {
         const QVariant lock = replied(reply);
         if (lock.metaType() != QMetaType::fromType<QDBusUnixFileDescriptor>()

@@ -15,7 +15,8 @@ class QWindow;
 //                 service; else the X server's own screen saver, suspended
 //                 on Qt's X connection.
 //   sleep:        the desktop portal's Inhibit (the suspend and idle flags);
-//                 else logind's "sleep:idle" inhibitor on the system bus.
+//                 else logind's "idle" inhibitor on the system bus (a suspend the
+//                 user asks for still works).
 //
 // A service counts as there only while it runs: none is started by D-Bus
 // activation. Every D-Bus call is asynchronous with a short timeout, so

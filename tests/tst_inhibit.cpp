@@ -421,7 +421,7 @@ private slots:
         } else if (expected == Method::Logind) {
             QCOMPARE(services.logind.calls.size(), 1);
             const FakeLogind::Call call = services.logind.calls.constFirst();
-            QCOMPARE(call.what, QStringLiteral("sleep:idle"));
+            QCOMPARE(call.what, QStringLiteral("idle"));
             QCOMPARE(call.who, QStringLiteral("Pustifilm"));
             QCOMPARE(call.why, reason);
             QCOMPARE(call.mode, QStringLiteral("block"));
