@@ -4,10 +4,13 @@
 #include <QFileDialog>
 #include <QFileIconProvider>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QLocale>
 #include <QSettings>
+#include <QStyle>
 #include <QTranslator>
+#include <QTreeView>
 
 #include <array>
 #include <string_view>
@@ -97,6 +100,13 @@ void showFileColumnsInSerbian(QFileDialog* dialog)
     auto* columns = new SerbianFileColumns(dialog);
     dialog->setProxyModel(columns);
     dialog->setIconProvider(columns->typeNames());
+    // Qt sizes the column for an English sample that is narrower than
+    // these sizes, so they would show cut short.
+    if (auto* details = dialog->findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        const int margin = details->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, details) + 1;
+        const QString widest = QLocale().formattedDataSize(1024LL * 1024 * 1024 - 1);
+        details->header()->resizeSection(SizeColumn, details->fontMetrics().horizontalAdvance(widest) + 4 * margin);
+    }
 }
 
 QString latinFromCyrillic(const QString& text)
