@@ -9,6 +9,7 @@
 
 #include <QLabel>
 #include <QSlider>
+#include <QStyleOptionSlider>
 #include <QToolButton>
 
 class PlayerTest : public FormsFixture {
@@ -26,7 +27,123 @@ class PlayerTest : public FormsFixture {
         return double(lit) / ((shot.height() / 4 + 1) * (shot.width() / 4 + 1));
     }
 
+    ControlBar* bar() { return player()->controlBar(); }
+    QSlider* slider(const QString& name) { return name == QLatin1String("seek") ? bar()->seekSlider() : bar()->volumeSlider(); }
+
+    static QStyleOptionSlider optionOf(QSlider* s)
+    {
+        QStyleOptionSlider option;
+        option.initFrom(s);
+        option.orientation = s->orientation();
+        option.minimum = s->minimum();
+        option.maximum = s->maximum();
+        option.sliderPosition = s->sliderPosition();
+        option.sliderValue = s->value();
+        option.subControls = QStyle::SC_SliderGroove | QStyle::SC_SliderHandle;
+        return option;
+    }
+    static QRect partOf(QSlider* s, QStyle::SubControl part)
+    {
+        const QStyleOptionSlider option = optionOf(s);
+        return s->style()->subControlRect(QStyle::CC_Slider, &option, part, s);
+    }
+    // The point at share (0..1) along a slider's groove, as the style draws it.
+    static QPoint grooveAt(QSlider* s, double share)
+    {
+        const QRect groove = partOf(s, QStyle::SC_SliderGroove);
+        return QPoint(groove.left() + int(share * groove.width()), groove.center().y());
+    }
+    // The value whose handle is centred on point: what a click there means.
+    static int valueUnder(QSlider* s, QPoint point)
+    {
+        const QRect groove = partOf(s, QStyle::SC_SliderGroove);
+        const int handle = partOf(s, QStyle::SC_SliderHandle).width();
+        return QStyle::sliderValueFromPosition(s->minimum(), s->maximum(), point.x() - groove.left() - handle / 2,
+                                               groove.width() - handle);
+    }
+
+    // The elapsed part of the time label, in seconds.
+    int shownSeconds()
+    {
+        const QString elapsed = bar()->timeLabel()->text().section(QLatin1Char(' '), 0, 0);
+        return elapsed.section(QLatin1Char(':'), 0, 0).toInt() * 60 + elapsed.section(QLatin1Char(':'), 1, 1).toInt();
+    }
+
+    // A 40-second film playing, its length known to the bar.
+    void playLongFilm()
+    {
+        player()->settings().setVolume(100);
+        player()->setURL(QStringLiteral(TEST_MEDIA_DIR "/long.avi"));
+        QTRY_VERIFY(player()->isPlaying() && player()->duration() > 39);
+        QTRY_COMPARE(bar()->seekSlider()->maximum(), 40);
+    }
+
 private slots:
+    void clickOnASliderJumpsThere_data()
+    {
+        QTest::addColumn<QString>("slider");
+        QTest::addColumn<double>("share");
+        QTest::newRow("seek to 75 %") << "seek" << 0.75;
+        QTest::newRow("seek to 10 %") << "seek" << 0.10;
+        QTest::newRow("volume to 30 %") << "volume" << 0.30;
+        QTest::newRow("volume to 85 %") << "volume" << 0.85;
+    }
+    void clickOnASliderJumpsThere()
+    {
+        QFETCH(QString, slider);
+        QFETCH(double, share);
+        auto error = dismissNextMessage();
+        playLongFilm();
+        QSlider* s = this->slider(slider);
+        const QPoint point = grooveAt(s, share);
+        const int target = valueUnder(s, point);
+        // About share of the range; the handle's width moves the ends in.
+        QVERIFY(qAbs(target - share * s->maximum()) < 0.15 * s->maximum());
+        QTest::mouseClick(s, Qt::LeftButton, {}, point);
+        if (slider == QLatin1String("seek")) {
+            QTRY_VERIFY2(player()->position() >= target - 0.5 && player()->position() < target + 1.5,
+                         qPrintable(QStringLiteral("%1 for %2").arg(player()->position()).arg(target)));
+        } else {
+            QTRY_COMPARE(player()->settings().volume(), target);
+        }
+        QVERIFY(!s->isSliderDown());
+        if (slider == QLatin1String("seek"))
+            QTRY_COMPARE(shownSeconds(), int(player()->position()));
+        else
+            QCOMPARE(s->value(), player()->settings().volume());
+        QVERIFY(player()->isPlaying());
+        QVERIFY(!error->seen);
+    }
+
+    void dragShowsTheTimeUnderTheHandle()
+    {
+        auto error = dismissNextMessage();
+        playLongFilm();
+        QSlider* s = bar()->seekSlider();
+        QTest::mousePress(s, Qt::LeftButton, {}, grooveAt(s, 0.2));
+        QVERIFY(s->isSliderDown());
+        QCOMPARE(s->sliderPosition(), valueUnder(s, grooveAt(s, 0.2)));
+        QCOMPARE(shownSeconds(), s->sliderPosition());
+        // Moved in small steps, as a hand does, then held still.
+        for (double share = 0.25; share <= 0.6001; share += 0.05)
+            QTest::mouseMove(s, grooveAt(s, share));
+        QVERIFY(s->isSliderDown());
+        QCOMPARE(shownSeconds(), s->sliderPosition());
+        QVERIFY2(qAbs(s->sliderPosition() - valueUnder(s, grooveAt(s, 0.6))) <= 1, qPrintable(bar()->timeLabel()->text()));
+        // The film follows the handle while it is held.
+        QTRY_VERIFY(qAbs(player()->position() - s->sliderPosition()) < 1.5);
+        // Time passing while it is held moves neither the handle nor the time.
+        const QString held = bar()->timeLabel()->text();
+        QTest::qWait(1200);
+        QCOMPARE(bar()->timeLabel()->text(), held);
+        QTest::mouseRelease(s, Qt::LeftButton, {}, grooveAt(s, 0.6));
+        QVERIFY(!s->isSliderDown());
+        const int target = s->value();
+        QTRY_VERIFY(player()->position() >= target - 0.5 && player()->position() < target + 1.5);
+        QTRY_COMPARE(shownSeconds(), int(player()->position()));
+        QVERIFY(!error->seen);
+    }
+
     void realFilePlaysAndStopsOnClose_data()
     {
         QTest::addColumn<QString>("file");
