@@ -208,6 +208,26 @@ private slots:
         QVERIFY(onScreen(Form1));
     }
 
+    // The program itself, with only a Wayland display to go on, shows the
+    // same main window and ends the normal way on SIGTERM.
+    void programStartsAndEnds()
+    {
+        QVERIFY(onScreen(Form1));
+        const QImage mainWindow = Form1->grab().toImage();
+        Form1->hide();
+        QTRY_VERIFY(!locate(compositor.grab(), mainWindow, 40));
+        QProcess program;
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.start(QStringLiteral(PUSTIFILM_BINARY), {});
+        QVERIFY(program.waitForStarted());
+        QVERIFY(!qEnvironmentVariableIsSet("DISPLAY"));
+        QTRY_VERIFY_WITH_TIMEOUT(locate(compositor.grab(), mainWindow, 40), 30000);
+        program.terminate();
+        QVERIFY(program.waitForFinished(30000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+    }
+
     // Driven by real clicks and keys, through the compositor.
     void timeWindowOpensAndConfirms()
     {
