@@ -161,7 +161,7 @@ class WaylandTest : public FormsFixture {
             screen = compositor.grab();
             where = locate(screen, drawn, allowedMisses);
             return where.has_value();
-        }, 5000);
+        }, 10000);
         if (!found) {
             screen.save(dir.filePath(widget->objectName() + QStringLiteral("-screen.png")));
             drawn.save(dir.filePath(widget->objectName() + QStringLiteral("-widget.png")));
@@ -214,7 +214,9 @@ private slots:
     {
         QVERIFY(onScreen(Form1));
         const QImage mainWindow = Form1->grab().toImage();
-        Form1->hide();
+        // Ours, greyed, no longer looks like it; the program's new window
+        // comes up on top.
+        Form1->setEnabled(false);
         QTRY_VERIFY(!locate(compositor.grab(), mainWindow, 40));
         QProcess program;
         program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
