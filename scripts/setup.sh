@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs what building and testing pustifilm needs on Debian 12.
 set -e
-packages="build-essential cmake pkg-config qt6-base-dev libqt6opengl6-dev libmpv-dev clang libclang-rt-14-dev
+packages="build-essential cmake pkg-config qt6-base-dev libqt6opengl6-dev libmpv-dev libavformat-dev libavutil-dev clang libclang-rt-14-dev
   xvfb xauth xdotool ffmpeg fonts-liberation2 fonts-dejavu-core tzdata $PUSTIFILM_EXTRA_PACKAGES"
 missing=""
 for p in $packages; do
