@@ -39,7 +39,7 @@ QString marked(const QString& size, int rate = 25, double seconds = 5)
 // Too small for blocks: the whole picture pulses.
 QString pulsing(const QString& size)
 {
-    return QStringLiteral("color=c=0x806040:s=16x16:r=25:d=2,format=yuv444p,eq=brightness='0.3*sin(6*t)':eval=frame,"
+    return QStringLiteral("color=c=0x806040:s=16x16:r=25:d=2,format=yuv444p,eq=brightness='0.15*sin(6*t)':eval=frame,"
                           "scale=%1:flags=area[v]")
         .arg(size);
 }
@@ -222,7 +222,7 @@ private slots:
         QTest::addColumn<bool>("picture");
 
         const QString h264 = QStringLiteral("-c:v libx264 -preset ultrafast -pix_fmt yuv420p");
-        const QString base = ffmpeg(marked(QStringLiteral("640x360")), QStringLiteral("base.mp4"), h264);
+        const QString base = ffmpeg(marked(QStringLiteral("640x360"), 25, 12), QStringLiteral("base.mp4"), h264);
         const auto TL = int(Corner::TopLeft), TR = int(Corner::TopRight), BL = int(Corner::BottomLeft),
                    BR = int(Corner::BottomRight), none = int(Corner::None);
         const double wide = 640.0 / 360, tall = 360.0 / 640;
@@ -347,6 +347,7 @@ private slots:
             if (QTest::currentTestFailed())
                 return;
             if (matrix.size() > 1 || file.startsWith(QLatin1String("rot"))) {
+                QVERIFY(player()->isPlaying());
                 player()->setFullScreenMode(true);
                 QTRY_VERIFY(player()->isFullScreen() && player()->videoView()->width() > 600);
                 const int frames = player()->framesDrawn();
