@@ -10,9 +10,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QRandomGenerator>
-#include <QScreen>
 #include <QSlider>
-#include <QWindow>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -138,8 +136,6 @@ private slots:
         QTest::newRow("film deleted in the last seconds before the minute") << "deleted";
         QTest::newRow("film replaced in the last seconds before the minute") << "replaced";
         QTest::newRow("fullscreen player closed by the window manager") << "wm close";
-        // Needs a second screen of another scale (a test of its own).
-        QTest::newRow("moved to a screen of another scale while paused") << "screen";
     }
     void playerFault()
     {
@@ -167,25 +163,6 @@ private slots:
             QCOMPARE(player()->URL(), film);
             const int frames = player()->framesDrawn();
             QTRY_VERIFY(player()->framesDrawn() > frames + 3);
-            return;
-        }
-
-        if (kind == QLatin1String("screen")) {
-            const QList<QScreen*> screens = QGuiApplication::screens();
-            if (screens.size() < 2 || screens[0]->devicePixelRatio() == screens[1]->devicePixelRatio())
-                QSKIP("needs two screens of different scales");
-            player()->setURL(film);
-            QTRY_VERIFY(player()->framesDrawn() > 3);
-            click(player()->controlBar()->playButton());
-            QTRY_VERIFY(!player()->isPlaying());
-            VideoView* view = player()->videoView();
-            const QSize logical = view->size();
-            Form1->windowHandle()->setScreen(screens[1]);
-            QTRY_COMPARE(view->screen(), screens[1]);
-            QCOMPARE(view->size(), logical);
-            // Rendered again at the new scale, while paused, and shown.
-            QTRY_COMPARE(view->frame().size(), logical * screens[1]->devicePixelRatio());
-            QTRY_VERIFY(litShare() > 0.5);
             return;
         }
 

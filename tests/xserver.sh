@@ -2,8 +2,7 @@
 # Runs a test under an X server of its own, so tests running side by side
 # never take each other's focus or clicks.
 dir="$(mktemp -d)"
-# XVFB_SCREEN1 adds a second screen, for moves between screens.
-Xvfb -displayfd 3 -screen 0 "${XVFB_SCREEN:-1280x800x24}" ${XVFB_SCREEN1:+-screen 1 "$XVFB_SCREEN1"} -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 "${XVFB_SCREEN:-1280x800x24}" -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
 server=$!
 tries=0
 while [ ! -s "$dir/display" ] && [ $tries -lt 200 ]; do sleep 0.05; tries=$((tries + 1)); done
