@@ -39,7 +39,7 @@ QString marked(const QString& size, int rate = 25, double seconds = 5)
 // Too small for blocks: the whole picture pulses.
 QString pulsing(const QString& size)
 {
-    return QStringLiteral("color=c=0x806040:s=16x16:r=25:d=2,format=yuv444p,eq=brightness='0.15*sin(6*t)':eval=frame,"
+    return QStringLiteral("color=c=0x806040:s=16x16:r=25:d=8,format=yuv444p,eq=brightness='0.15*sin(6*t)':eval=frame,"
                           "scale=%1:flags=area[v]")
         .arg(size);
 }
