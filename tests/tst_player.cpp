@@ -8,9 +8,14 @@
 #include "player/VideoView.h"
 
 #include <QLabel>
+#include <QProcess>
+#include <QRandomGenerator>
 #include <QSlider>
 #include <QStyleOptionSlider>
+#include <QTemporaryDir>
 #include <QToolButton>
+
+#include <cstdio>
 
 class PlayerTest : public FormsFixture {
     Q_OBJECT
@@ -238,6 +243,111 @@ private slots:
         QTest::keyClick(player(), Qt::Key_F);
         QVERIFY(!player()->isFullScreenMode());
         QVERIFY(player()->isPlaying());
+    }
+
+    // Faults found in the player, each through the real program.
+    void playerFault_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("an earlier film's error still queued at the next hand-over") << "queued error";
+        QTest::newRow("film emptied in the last seconds before the minute") << "emptied";
+        QTest::newRow("film deleted in the last seconds before the minute") << "deleted";
+        QTest::newRow("film replaced in the last seconds before the minute") << "replaced";
+        QTest::newRow("fullscreen player closed by the window manager") << "wm close";
+    }
+    void playerFault()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const QString film = dir.filePath(QStringLiteral("film.avi"));
+        QVERIFY(QFile::copy(QStringLiteral(TEST_MEDIA_DIR "/clip.avi"), film));
+        const QString other = QStringLiteral(TEST_MEDIA_DIR "/clip.mpeg");
+
+        if (kind == QLatin1String("queued error")) {
+            QFile noise(dir.filePath(QStringLiteral("sum.avi")));
+            QVERIFY(noise.open(QIODevice::WriteOnly));
+            QRandomGenerator rng(5);
+            for (int i = 0; i < 100000; ++i)
+                noise.putChar(char(rng.bounded(256)));
+            noise.close();
+            auto error = dismissNextMessage();
+            player()->setURL(noise.fileName());
+            // Busy for a while: the player finds out meanwhile, and its
+            // report waits in the queue while the next film is handed over.
+            QTest::qSleep(1500);
+            player()->setURL(film);
+            QTRY_VERIFY_WITH_TIMEOUT(error->seen, 10000);
+            QCOMPARE(error->text, QStringLiteral("Film \"%1\" ne može da se pusti: format fajla nije prepoznat.").arg(noise.fileName()));
+            QCOMPARE(player()->URL(), film);
+            const int frames = player()->framesDrawn();
+            QTRY_VERIFY(player()->framesDrawn() > frames + 3);
+            return;
+        }
+
+        QProcess openbox;
+        if (kind == QLatin1String("wm close")) {
+            openbox.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+            QVERIFY(openbox.waitForStarted());
+            QVERIFY(QTest::qWaitFor([] {
+                QProcess xprop;
+                xprop.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+                return xprop.waitForFinished() && xprop.readAll().contains("window id");
+            }, 10000));
+        }
+
+        // Prepared three seconds before the minute, handed over at it.
+        Form1->film = film;
+        fakeClock.set(10, 14, 30);
+        confirmTime(10, 15);
+        auto error = dismissNextMessage();
+        const auto tick = [this](int m, int s) {
+            fakeClock.set(10, m, s, 1);
+            int ran = 0;
+            QMetaObject::invokeMethod(Form1, [&] { ++ran; Form1->Timer1Timer(); }, Qt::QueuedConnection);
+            QTRY_VERIFY(ran);
+        };
+        tick(14, 57);
+        QCOMPARE(player()->preparedURL(), film);
+        QTRY_VERIFY(player()->duration() > 0);
+        if (kind == QLatin1String("emptied"))
+            QVERIFY(QFile::resize(film, 0));
+        if (kind == QLatin1String("deleted"))
+            QVERIFY(QFile::remove(film));
+        if (kind == QLatin1String("replaced")) {
+            QVERIFY(QFile::copy(other, film + QStringLiteral(".novi")));
+            QVERIFY(::rename(QFile::encodeName(film + QStringLiteral(".novi")).constData(), QFile::encodeName(film).constData()) == 0);
+        }
+        tick(15, 0);
+        if (kind == QLatin1String("emptied") || kind == QLatin1String("deleted")) {
+            QTRY_VERIFY_WITH_TIMEOUT(error->seen, 10000);
+            QCOMPARE(error->text, QStringLiteral("Film \"%1\" ne može da se pusti: %2.")
+                                      .arg(film, kind == QLatin1String("emptied") ? QStringLiteral("fajl je prazan") : QStringLiteral("fajl ne postoji")));
+            QTRY_VERIFY(!player()->isPlaying());
+            return;
+        }
+        if (kind == QLatin1String("replaced")) {
+            // The new content plays, not the old one still open.
+            QTRY_VERIFY(player()->duration() > 1.5 && player()->duration() < 2.5);
+            QTRY_VERIFY(player()->framesDrawn() > 3);
+            QVERIFY(!error->seen);
+            return;
+        }
+        QTRY_VERIFY(player()->framesDrawn() > 3);
+        player()->setFullScreenMode(true);
+        QTRY_VERIFY(player()->isFullScreen() && player()->isActiveWindow());
+        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("alt+F4")});
+        QTRY_VERIFY(!player()->isFullScreenMode());
+        QVERIFY(!player()->isWindow());
+        QTRY_VERIFY(player()->isVisible());
+        QTRY_COMPARE(player()->geometry(), QRect(35, 30, 245, 240));
+        // The next film is seen.
+        player()->setURL(QStringLiteral(TEST_MEDIA_DIR "/clip.mpeg"));
+        const int frames = player()->framesDrawn();
+        QTRY_VERIFY(player()->framesDrawn() > frames + 3);
+        QTRY_VERIFY(litShare() > 0.5);
+        QVERIFY(!error->seen);
+        openbox.terminate();
+        openbox.waitForFinished();
     }
 
     void everyControlHasAnAccessibleName()
