@@ -1,17 +1,18 @@
 // Watches what reaches the screen, from outside the players. On every
-// damage inside a region it reads the pixels back, decodes the frame number
-// the benchmark films carry and prints "<steady clock ns> <frame>" whenever
-// what it sees changes (-1: no film there).
+// damage it reads the pixels back, decodes the frame number the benchmark
+// films carry and prints "<steady clock ns> <frame>" whenever what it sees
+// changes (-1: no film there).
 //
 // The films' mark, in units of the picture's width W: a magenta border W/64
 // wide, and inside its top-left corner two rows of 16 squares W/32 wide:
 // the frame number in binary, highest bit first, white for 1, and under it
 // the same bits inverted, so a half-drawn or foreign picture never decodes.
 //
-// Usage: bench_watch SECONDS [--lock] [X Y W H]
-//   --lock: find the film once it covers at least half the region's width
+// Usage: bench_watch SECONDS [--lock]
+//   --lock: find the film once it covers at least half the screen's width
 //   (the fullscreen picture), then read only the two rows of squares:
-//   cheap enough for 4K at 60 frames per second.
+//   cheap enough for 4K at 60 frames per second. Found again when they stop
+//   reading, as when a player's bar hides and the picture grows.
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -172,14 +173,11 @@ int decodeGrab(const Film& f, const Grab& g)
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: bench_watch SECONDS [--lock] [X Y W H]\n");
+        std::fprintf(stderr, "usage: bench_watch SECONDS [--lock]\n");
         return 2;
     }
     const double seconds = std::atof(argv[1]);
-    int arg = 2;
-    const bool lock = argc > arg && std::strcmp(argv[arg], "--lock") == 0;
-    if (lock)
-        ++arg;
+    const bool lock = argc > 2 && std::strcmp(argv[2], "--lock") == 0;
 
     Display* dpy = XOpenDisplay(nullptr);
     if (!dpy)
@@ -189,10 +187,6 @@ int main(int argc, char** argv)
         return 1;
     const Window root = DefaultRootWindow(dpy);
     const Rect screen{0, 0, DisplayWidth(dpy, DefaultScreen(dpy)), DisplayHeight(dpy, DefaultScreen(dpy))};
-    Rect region = screen;
-    if (argc >= arg + 4)
-        region = intersect(screen, {std::atoi(argv[arg]), std::atoi(argv[arg + 1]), std::atoi(argv[arg + 2]),
-                                    std::atoi(argv[arg + 3])});
 
     struct sigaction action {};
     action.sa_handler = [](int) { stopping = 1; };
@@ -208,6 +202,7 @@ int main(int argc, char** argv)
     const long long end = nowNs() + (long long)(seconds * 1e9);
     std::optional<Film> locked;
     int last = -2;
+    int misses = 0;
     long long batches = 0;
     pollfd fd{ConnectionNumber(dpy), POLLIN, 0};
     while (!stopping) {
@@ -226,7 +221,7 @@ int main(int argc, char** argv)
                 damaged = unite(damaged, {a.x, a.y, a.width, a.height});
             }
         }
-        damaged = intersect(damaged, region);
+        damaged = intersect(damaged, screen);
         if (damaged.empty())
             continue;
         int frame = -1;
@@ -246,11 +241,15 @@ int main(int argc, char** argv)
                         return g->at(x, y);
                 return std::nullopt;
             });
+            // One miss is a picture caught half drawn; more, a picture moved.
+            misses = frame < 0 ? misses + 1 : 0;
+            if (misses >= 3)
+                locked.reset();
         } else {
             const Grab g(dpy, root, damaged);
             if (const std::optional<Film> film = locate(g)) {
                 frame = decodeGrab(*film, g);
-                if (lock && frame >= 0 && film->width * 2 >= region.w)
+                if (lock && frame >= 0 && film->width * 2 >= screen.w)
                     locked = film;
             }
         }

@@ -11,7 +11,7 @@ default 10), BENCH_SECONDS (each playback span, default 8), BENCH_WAIT
 (seconds of waiting cost, default 60), BENCH_QUICK=1 (3 runs, 3 s spans,
 10 s of waiting: a quick look, not figures to quote)."""
 
-import json, math, os, queue, signal, socket, statistics, subprocess, sys, tempfile, threading, time, traceback
+import json, math, os, signal, socket, statistics, subprocess, sys, tempfile, threading, time, traceback
 
 BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build-bench")
 PROGRAM = os.path.join(BUILD, "pustifilm")
@@ -185,6 +185,7 @@ class MpvIpc:
                 if time.time() > end:
                     raise
                 time.sleep(0.02)
+        self.sock.settimeout(10)
         self.file = self.sock.makefile("r")
 
     def command(self, *args):
@@ -262,6 +263,7 @@ def make_film(kind):
     width, height, fps, codec = FILM_KINDS[kind]
     path = os.path.join(FILMS, f"film{kind}.mp4")
     if os.path.exists(path):
+        log(f"   {os.path.basename(path)}: {width}x{height} {codec} {fps} fps, kept from an earlier run")
         return path
     os.makedirs(FILMS, exist_ok=True)
     b, q, d = width // 64, width // 32, FILM_SECONDS
@@ -325,6 +327,9 @@ def playback(film, where, seconds, xvfb=None):
     errors = tempfile.TemporaryFile("w+")
     p = subprocess.Popen([os.path.join(BENCH, "bench_playback"), film, str(seconds), where], stdout=subprocess.PIPE,
                          stderr=errors, text=True)
+    # Reading its lines must not wait for ever on a hung harness.
+    guard = threading.Timer(SETTLE + seconds + 90, p.kill)
+    guard.start()
     try:
         x0 = x1 = 0
         out = []
@@ -336,6 +341,7 @@ def playback(film, where, seconds, xvfb=None):
                 out = line.split()
         p.wait(30)
     finally:
+        guard.cancel()
         stop(p)
     if not out:
         errors.seek(0)
@@ -585,8 +591,10 @@ def main():
     os.environ["XDG_RUNTIME_DIR"] = os.path.join(tmp, "runtime")
     os.environ["QT_QPA_PLATFORM"] = "xcb"
     started = time.time()
-    log(f"machine: {os.cpu_count()} cores; {time.strftime('%Y-%m-%d')}; runs {RUNS}, spans {SECONDS:.0f} s,"
-        f" waiting {WAIT:.0f} s; mpv {subprocess.run(['mpv', '--version'], capture_output=True, text=True).stdout.split()[1]}")
+    mpv = subprocess.run(["mpv", "--version"], capture_output=True, text=True).stdout.split()[1]
+    load = ", ".join(f"{v:.1f}" for v in os.getloadavg())
+    log(f"machine: {os.cpu_count()} cores, load average {load} before the start; {time.strftime('%Y-%m-%d')};"
+        f" mpv {mpv}; runs {RUNS}, spans {SECONDS:.0f} s, waiting {WAIT:.0f} s")
     log("films (made once, kept in the build folder):")
     films = {kind: make_film(kind) for kind in FILM_KINDS}
 
@@ -605,7 +613,8 @@ def main():
     for kind, size in (("1080p30", (1920, 1080)), ("2160p30", (3840, 2160)), ("2160p60", (3840, 2160))):
         section(f"fullscreen {kind}", fullscreen_case, kind, films[kind], size, tmp)
     table()
-    log(f"\n(took {time.time() - started:.0f} s)")
+    load = ", ".join(f"{v:.1f}" for v in os.getloadavg())
+    log(f"\n(took {time.time() - started:.0f} s; load average {load} at the end)")
 
 
 if __name__ == "__main__":
