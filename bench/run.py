@@ -29,7 +29,8 @@ MPV_GPU = MPV + ["--vo=gpu", "--gpu-sw=yes"]
 IDLE = ["--idle=yes", "--force-window=yes"]
 BARE_QT = os.path.join(BENCH, "bare_qt")
 TICKS = os.sysconf("SC_CLK_TCK")
-FILM_SECONDS = 15
+# Long enough for a span after the settling; the frame counter wraps after 65536.
+FILM_SECONDS = max(15, math.ceil(SETTLE + SECONDS + 3))
 # name: (width, height, fps, encoder)
 FILM_KINDS = {
     "720p30": (1280, 720, 30, "h264"),
@@ -261,7 +262,7 @@ def make_film(kind):
     magenta border W/64 wide and two rows of 16 squares W/32 wide, the
     number's bits and their inverse. Made once, kept in the build folder."""
     width, height, fps, codec = FILM_KINDS[kind]
-    path = os.path.join(FILMS, f"film{kind}.mp4")
+    path = os.path.join(FILMS, f"film{kind}-{FILM_SECONDS}s.mp4")
     if os.path.exists(path):
         log(f"   {os.path.basename(path)}: {width}x{height} {codec} {fps} fps, kept from an earlier run")
         return path
