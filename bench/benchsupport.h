@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <ctime>
 
-
 // The windows as at start-up, the main one on screen.
 inline void openMainWindow()
 {
