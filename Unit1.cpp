@@ -122,6 +122,8 @@ int TForm1::filterIndexOf(const QString& selected) const
 
 void TForm1::Button2Click()
 {
+    // Disabling takes the focus away; it comes back here once enabled.
+    m_focusBeforeDisabled = focusWidget();
     Form1->setEnabled(false);
     Form2->show();
     Form2->raise();
@@ -151,12 +153,37 @@ void TForm1::closeEvent(QCloseEvent* event)
     QCoreApplication::quit();
 }
 
+void TForm1::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange && isEnabled() && m_focusBeforeDisabled)
+        m_focusBeforeDisabled->setFocus();
+    // Clicked or restored while the time window is open: that window is the
+    // one to use, wherever it went.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !isEnabled() && Form2
+        && Form2->isVisible()) {
+        Form2->setWindowState(Form2->windowState() & ~Qt::WindowMinimized);
+        Form2->raise();
+        Form2->activateWindow();
+    }
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event)
+{
+    // The window manager's frame is known only some time after the window
+    // is shown, and may change later.
+    if (watched == windowHandle() && (event->type() == QEvent::Expose || event->type() == QEvent::Move))
+        fitOuterSize();
+    return QWidget::eventFilter(watched, event);
+}
+
 void TForm1::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     if (!m_shownBefore) {
         m_shownBefore = true;
-        QTimer::singleShot(0, this, &TForm1::fitOuterSize);
+        windowHandle()->installEventFilter(this);
+        fitOuterSize();
         // Once the window is on screen; a click before that builds it itself.
         QTimer::singleShot(250, this, &TForm1::openDialog);
     }
@@ -164,10 +191,17 @@ void TForm1::showEvent(QShowEvent* event)
 
 void TForm1::fitOuterSize()
 {
-    // The layout gives the outer size; the frame is known once mapped.
-    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
-    const QSize outer = property("layoutOuterSize").toSize();
-    resize(outer.width() - frame.left() - frame.right(), outer.height() - frame.top() - frame.bottom());
+    // The layout gives the outer size. Fitted again whenever the frame
+    // changes, until the user sizes the window.
+    if (!windowHandle() || windowState() != Qt::WindowNoState)
+        return;
+    const QMargins frame = windowHandle()->frameMargins();
+    if (m_fitted && (frame == m_fittedFrame || size() != m_fittedSize))
+        return;
+    m_fitted = true;
+    m_fittedFrame = frame;
+    m_fittedSize = property("layoutOuterSize").toSize().shrunkBy(frame);
+    resize(m_fittedSize);
 }
 
 void TForm1::armScheduler()
@@ -203,9 +237,23 @@ void TForm1::Timer1Timer()
     // Off before the player is touched, so a failure is never retried.
     m_armed = false;
     Timer1->stop();
+    bringToFront();
     plejer->setURL(film);
     if (film.isEmpty())
         throw Error(QStringLiteral("Došlo je vreme puštanja, ali film nije izabran"));
+}
+
+void TForm1::bringToFront()
+{
+    // As an alarm does: the film is seen and its keys work at once.
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    raise();
+    activateWindow();
+    if (isEnabled())
+        plejer->setFocus();
+    else
+        m_focusBeforeDisabled = plejer;
 }
 
 bool TForm1::isSetMinute(const QTime& time) const

@@ -2,6 +2,8 @@
 
 #include "ui_Unit1.h"
 
+#include <QMargins>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -37,7 +39,9 @@ public:
     static QStringList nameFiltersFor(const QString& filterList);
 
 protected:
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
@@ -47,11 +51,16 @@ private:
     bool isSetMinute(const QTime& time) const;
     void prepareIfDue(const QDateTime& now);
     void fitOuterSize();
+    void bringToFront();
 
     QStringList m_nameFilters;
     int m_filterIndex = 0;
     bool m_armed = false;
     bool m_shownBefore = false;
+    bool m_fitted = false;
+    QMargins m_fittedFrame;
+    QSize m_fittedSize;
+    QPointer<QWidget> m_focusBeforeDisabled;
 };
 
 extern TForm1* Form1;

@@ -16,6 +16,11 @@ TForm2::TForm2(QWidget* parent) : QWidget(parent)
 {
     setupUi(this);
     applyLayoutCharsets(this);
+    // A dialog of the main window: kept above it, no taskbar entry of its
+    // own, minimised and restored with it. The buttons are the layout's;
+    // the window manager drops those it does not offer for a fixed size.
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
+                   | Qt::WindowCloseButtonHint);
     move(property("layoutPosition").toPoint());
     connectGuarded(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
     connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &TForm2::focusWindowChanged);
@@ -63,6 +68,9 @@ void TForm2::FormClose(QCloseEvent&)
 void TForm2::closeEvent(QCloseEvent* event)
 {
     guarded([&] { FormClose(*event); });
+    // Hidden already. Accepting would also destroy the native window, and
+    // its successor would open away from where this one stood.
+    event->ignore();
 }
 
 void TForm2::showEvent(QShowEvent* event)
@@ -70,7 +78,7 @@ void TForm2::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (event->spontaneous())
         return;
-    // Keeps it off the taskbar and above the main window.
+    // Read when the window is mapped, which follows this event.
     if (Form1 && Form1->windowHandle() && windowHandle())
         windowHandle()->setTransientParent(Form1->windowHandle());
     if (!m_shownBefore) {

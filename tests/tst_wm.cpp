@@ -1,0 +1,303 @@
+// The windows as a window manager (openbox) and the X server see them,
+// checked from outside with xprop, xwininfo and xdotool: where they stand,
+// how big they are, which is above which, where the keyboard goes. Run
+// under openbox and on a bare X server, where only what needs no window
+// manager is checked.
+
+#include "support.h"
+
+#include "player/MediaPlayer.h"
+
+#include <QProcess>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QRegularExpression>
+
+namespace {
+
+QString run(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(10000))
+        qWarning("%s did not finish", qPrintable(program));
+    return QString::fromLocal8Bit(p.readAllStandardOutput());
+}
+
+QString xprop(WId window, const QString& property)
+{
+    return run(QStringLiteral("xprop"), {QStringLiteral("-notype"), QStringLiteral("-id"), QString::number(window),
+                                         property});
+}
+
+QString rootProperty(const QString& property)
+{
+    return run(QStringLiteral("xprop"), {QStringLiteral("-notype"), QStringLiteral("-root"), property});
+}
+
+bool hasValue(const QString& output)
+{
+    return !output.contains(QLatin1String("not found")) && !output.contains(QLatin1String("no such"))
+           && (output.contains(QLatin1Char('=')) || output.contains(QLatin1Char('#')));
+}
+
+// The windows an xprop line names, in order.
+QList<WId> windowsIn(const QString& output)
+{
+    QList<WId> ids;
+    static const QRegularExpression hex(QStringLiteral("0x[0-9a-fA-F]+"));
+    for (const auto& m : hex.globalMatch(output.mid(output.indexOf(QLatin1Char('#')) + 1)))
+        ids << m.captured().toULongLong(nullptr, 16);
+    return ids;
+}
+
+// The numbers after "=" in an xprop line.
+QList<int> numbersIn(const QString& output)
+{
+    QList<int> numbers;
+    for (const QString& n : output.section(QLatin1Char('='), 1).split(QLatin1Char(','), Qt::SkipEmptyParts))
+        numbers << n.trimmed().toInt();
+    return numbers;
+}
+
+bool windowManagerRunning() { return hasValue(rootProperty(QStringLiteral("_NET_SUPPORTING_WM_CHECK"))); }
+
+// The client area in root coordinates, as the X server has it.
+QRect clientRect(WId window)
+{
+    const QString info = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window)});
+    const auto field = [&](const char* name) {
+        const QRegularExpression re(QString::fromLatin1(name) + QStringLiteral(":\\s+(-?\\d+)"));
+        return re.match(info).captured(1).toInt();
+    };
+    return QRect(field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height"));
+}
+
+// The frame the window manager put round the window; none without one.
+QMargins frameOf(WId window)
+{
+    const QList<int> e = numbersIn(xprop(window, QStringLiteral("_NET_FRAME_EXTENTS")));
+    return e.size() == 4 ? QMargins(e[0], e[2], e[1], e[3]) : QMargins();
+}
+
+QRect outerRect(WId window) { return clientRect(window).marginsAdded(frameOf(window)); }
+
+QStringList statesOf(WId window)
+{
+    const QString line = xprop(window, QStringLiteral("_NET_WM_STATE"));
+    return line.section(QLatin1Char('='), 1).split(QLatin1Char(','), Qt::SkipEmptyParts).replaceInStrings(
+        QRegularExpression(QStringLiteral("\\s")), QString());
+}
+
+bool isHidden(WId window) { return statesOf(window).contains(QLatin1String("_NET_WM_STATE_HIDDEN")); }
+bool isMapped(WId window)
+{
+    return run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window)})
+        .contains(QLatin1String("IsViewable"));
+}
+WId activeWindow()
+{
+    const QList<WId> ids = windowsIn(rootProperty(QStringLiteral("_NET_ACTIVE_WINDOW")));
+    return ids.isEmpty() ? 0 : ids.constFirst();
+}
+// Bottom to top.
+QList<WId> stacking() { return windowsIn(rootProperty(QStringLiteral("_NET_CLIENT_LIST_STACKING"))); }
+
+void xdotool(const QStringList& args) { run(QStringLiteral("xdotool"), args); }
+
+} // namespace
+
+class WindowManagerTest : public FormsFixture {
+    Q_OBJECT
+
+    bool m_wm = false;
+
+    // Shown, and framed where there is a window manager to frame it.
+    bool waitUntilOnScreen(QWidget* w)
+    {
+        return QTest::qWaitFor([&] {
+            return isMapped(w->winId()) && (!m_wm || !frameOf(w->winId()).isNull());
+        }, 10000);
+    }
+    QPoint openTimeWindow()
+    {
+        click(Form1->Button2);
+        if (!waitUntilOnScreen(Form2))
+            return {};
+        return outerRect(Form2->winId()).topLeft();
+    }
+    void closeTimeWindow(bool viaCloseBox)
+    {
+        auto seen = dismissNextMessage();
+        if (viaCloseBox) {
+            // The window manager's own close: Alt+F4 on the focused window.
+            QVERIFY(QTest::qWaitFor([&] { return activeWindow() == Form2->winId(); }, 10000));
+            xdotool({QStringLiteral("key"), QStringLiteral("alt+F4")});
+        } else {
+            click(Form2->Button1);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(seen->seen && Form1->isEnabled(), 10000);
+        QVERIFY(!Form2->isVisible());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_wm = windowManagerRunning();
+        qInfo("%s", m_wm ? "under a window manager" : "no window manager");
+    }
+
+    // The layout's outer size and place: with the frame under a window
+    // manager, the bare window without one.
+    void mainWindowHasTheLayoutsOuterGeometry()
+    {
+        const WId main = Form1->winId();
+        QVERIFY(waitUntilOnScreen(Form1));
+        if (m_wm)
+            QVERIFY(!frameOf(main).isNull());
+        QTRY_COMPARE_WITH_TIMEOUT(outerRect(main), QRect(222, 113, 545, 335), 10000);
+        if (m_wm) {
+            const QMargins frame = frameOf(main);
+            QCOMPARE(clientRect(main).size(), QSize(545, 335).shrunkBy(frame));
+            QCOMPARE(Form1->frameGeometry(), QRect(222, 113, 545, 335));
+        } else {
+            QCOMPARE(clientRect(main), QRect(222, 113, 545, 335));
+        }
+        // The client area is large enough for the controls: no scroll bars.
+        QVERIFY(!Form1->clientArea->horizontalScrollBar()->isVisible());
+        QVERIFY(!Form1->clientArea->verticalScrollBar()->isVisible());
+    }
+
+    void timeWindowBelongsToTheMainWindow()
+    {
+        QVERIFY(!openTimeWindow().isNull());
+        const WId time = Form2->winId();
+        QCOMPARE(windowsIn(xprop(time, QStringLiteral("WM_TRANSIENT_FOR"))), QList<WId>{Form1->winId()});
+        QVERIFY(xprop(time, QStringLiteral("_NET_WM_WINDOW_TYPE")).contains(QLatin1String("_NET_WM_WINDOW_TYPE_DIALOG")));
+        if (m_wm) {
+            // Above the main window, and no taskbar entry of its own: a
+            // taskbar leaves out a dialog transient for a window it shows.
+            const QList<WId> order = stacking();
+            QVERIFY(order.contains(Form1->winId()));
+            QVERIFY(order.indexOf(time) > order.indexOf(Form1->winId()));
+            QTRY_COMPARE(activeWindow(), time);
+        }
+        closeTimeWindow(false);
+    }
+
+    void timeWindowOpensAtItsPlaceEveryTime_data()
+    {
+        QTest::addColumn<bool>("viaCloseBox");
+        QTest::newRow("OK") << false;
+        QTest::newRow("close box") << true;
+    }
+    void timeWindowOpensAtItsPlaceEveryTime()
+    {
+        QFETCH(bool, viaCloseBox);
+        if (viaCloseBox && !m_wm)
+            QSKIP("the close box is the window manager's");
+        for (int showing = 1; showing <= 3; ++showing) {
+            const QPoint at = openTimeWindow();
+            QCOMPARE(at, QPoint(804, 115));
+            QCOMPARE(Form2->frameGeometry().topLeft(), QPoint(804, 115));
+            closeTimeWindow(viaCloseBox);
+        }
+    }
+
+    // Minimising the time window minimises the pair; bringing the main
+    // window back brings the time window with it, ready for keys.
+    void minimisedTimeWindowIsNeverLost()
+    {
+        if (!m_wm)
+            QSKIP("needs a window manager");
+        QVERIFY(!openTimeWindow().isNull());
+        xdotool({QStringLiteral("windowminimize"), QString::number(Form2->winId())});
+        QVERIFY(QTest::qWaitFor([&] { return isHidden(Form2->winId()); }, 10000));
+        QTRY_VERIFY_WITH_TIMEOUT(isHidden(Form1->winId()), 10000);
+        // As a taskbar does when the user picks the main window.
+        xdotool({QStringLiteral("windowactivate"), QString::number(Form1->winId())});
+        QTRY_VERIFY_WITH_TIMEOUT(!isHidden(Form1->winId()) && !isHidden(Form2->winId()), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), Form2->winId(), 10000);
+        QTRY_VERIFY(Form2->isActiveWindow());
+        QCOMPARE(outerRect(Form2->winId()).topLeft(), QPoint(804, 115));
+        closeTimeWindow(false);
+    }
+
+    // The focus comes back to the button that opened the time window, so
+    // its keys work without a Tab.
+    void focusReturnsWhereItWas()
+    {
+        if (!m_wm)
+            QSKIP("without a window manager nothing gives the focus back");
+        QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), Form1->winId(), 10000);
+        Form1->Button2->setFocus();
+        xdotool({QStringLiteral("key"), QStringLiteral("space")});
+        QVERIFY(QTest::qWaitFor([] { return Form2->isVisible(); }, 10000));
+        QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), Form2->winId(), 10000);
+        closeTimeWindow(false);
+        QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), Form1->winId(), 10000);
+        QTRY_COMPARE(QApplication::focusWidget(), Form1->Button2);
+        // A real key press reaches it.
+        xdotool({QStringLiteral("key"), QStringLiteral("space")});
+        QVERIFY(QTest::qWaitFor([] { return Form2->isVisible(); }, 10000));
+        closeTimeWindow(false);
+    }
+
+    // When the film starts it is seen, and the player takes the keys.
+    void filmStartsInFront_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::newRow("minimised") << "minimised";
+        QTest::newRow("behind another program") << "behind";
+        QTest::newRow("in front") << "front";
+    }
+    void filmStartsInFront()
+    {
+        QFETCH(QString, before);
+        if (!m_wm && before != QLatin1String("front"))
+            QSKIP("needs a window manager");
+        chooseFilm(QStringLiteral(TEST_MEDIA_DIR "/clip.avi"));
+        QCOMPARE(Form1->film, QStringLiteral(TEST_MEDIA_DIR "/clip.avi"));
+        fakeClock.set(20, 14, 30);
+        confirmTime(20, 15);
+        const WId main = Form1->winId();
+
+        QProcess other;
+        if (before == QLatin1String("minimised")) {
+            Form1->showMinimized();
+            QTRY_VERIFY_WITH_TIMEOUT(isHidden(main), 10000);
+        } else if (before == QLatin1String("behind")) {
+            other.start(QStringLiteral("xmessage"), {QStringLiteral("-geometry"), QStringLiteral("900x600+100+50"),
+                                                     QStringLiteral("Drugi program")});
+            QVERIFY(other.waitForStarted());
+            WId otherWindow = 0;
+            QVERIFY(QTest::qWaitFor([&] {
+                const QList<WId> order = stacking();
+                otherWindow = order.isEmpty() ? 0 : order.constLast();
+                return otherWindow && otherWindow != main && activeWindow() == otherWindow;
+            }, 10000));
+        }
+
+        fakeClock.set(20, 15, 0, 1);
+        Form1->Timer1Timer();
+        QTRY_VERIFY_WITH_TIMEOUT(Form1->plejer->isPlaying(), 10000);
+        if (m_wm) {
+            QTRY_VERIFY_WITH_TIMEOUT(!isHidden(main), 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(stacking().constLast(), main, 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), main, 10000);
+        }
+        QTRY_VERIFY(Form1->isActiveWindow());
+        QCOMPARE(QApplication::focusWidget(), Form1->plejer);
+        // The player's key, pressed as a user does.
+        xdotool({QStringLiteral("key"), QStringLiteral("f")});
+        QTRY_VERIFY_WITH_TIMEOUT(Form1->plejer->isFullScreenMode(), 10000);
+        Form1->plejer->setFullScreenMode(false);
+        if (other.state() != QProcess::NotRunning) {
+            other.kill();
+            other.waitForFinished();
+        }
+    }
+};
+
+PUSTIFILM_TEST_MAIN(WindowManagerTest)
+#include "tst_wm.moc"
