@@ -128,6 +128,8 @@ class WindowManagerTest : public FormsFixture {
     }
     void closeTimeWindow(bool viaCloseBox)
     {
+        // A time other than the clock's, so the scheduler stays quiet.
+        Form2->satSpin->setValue((fakeClock.time.time().hour() + 1) % 24);
         auto seen = dismissNextMessage();
         if (viaCloseBox) {
             // The window manager's own close: Alt+F4 on the focused window.
