@@ -112,34 +112,45 @@ class WindowManagerTest : public FormsFixture {
 
     bool m_wm = false;
 
-    // Shown, and framed where there is a window manager to frame it.
-    bool waitUntilOnScreen(QWidget* w)
+    // On screen, framed where a window manager frames it, and active both
+    // for the window manager and for the program, which learns of it only
+    // when it has handled the X server's events: a user answers what the
+    // program shows, never sooner.
+    bool waitUntilActive(QWidget* w)
     {
         return QTest::qWaitFor([&] {
-            return isMapped(w->winId()) && (!m_wm || !frameOf(w->winId()).isNull());
+            return w->isActiveWindow() && isMapped(w->winId())
+                   && (!m_wm || (!frameOf(w->winId()).isNull() && activeWindow() == w->winId()));
         }, 10000);
     }
     QPoint openTimeWindow()
     {
         click(Form1->Button2);
-        if (!waitUntilOnScreen(Form2))
+        if (!waitUntilActive(Form2))
             return {};
         return outerRect(Form2->winId()).topLeft();
     }
-    void closeTimeWindow(bool viaCloseBox)
+    // Confirms the shown time window with OK or its close box, setting the
+    // hour first (by default one the clock does not show, so the scheduler
+    // stays quiet), and dismisses the message once it is on screen.
+    void closeTimeWindow(bool viaCloseBox, int hour = -1)
     {
-        // A time other than the clock's, so the scheduler stays quiet.
-        Form2->satSpin->setValue((fakeClock.time.time().hour() + 1) % 24);
-        auto seen = dismissNextMessage();
+        Form2->satSpin->setValue(hour >= 0 ? hour : (fakeClock.time.time().hour() + 1) % 24);
+        auto seen = onNextModal<QMessageBox>([this](QMessageBox* box) {
+            if (waitUntilActive(box))
+                box->button(QMessageBox::Ok)->click();
+        });
         if (viaCloseBox) {
             // The window manager's own close: Alt+F4 on the focused window.
-            QVERIFY(QTest::qWaitFor([&] { return activeWindow() == Form2->winId(); }, 10000));
+            QVERIFY(waitUntilActive(Form2));
             xdotool({QStringLiteral("key"), QStringLiteral("alt+F4")});
         } else {
             click(Form2->Button1);
         }
-        QTRY_VERIFY_WITH_TIMEOUT(seen->seen && Form1->isEnabled(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(seen->seen && Form1->isEnabled(), 20000);
         QVERIFY(!Form2->isVisible());
+        if (m_wm)
+            QVERIFY(waitUntilActive(Form1));
     }
 
 private slots:
@@ -154,7 +165,7 @@ private slots:
     void mainWindowHasTheLayoutsOuterGeometry()
     {
         const WId main = Form1->winId();
-        QVERIFY(waitUntilOnScreen(Form1));
+        QVERIFY(QTest::qWaitFor([&] { return isMapped(main) && (!m_wm || !frameOf(main).isNull()); }, 10000));
         if (m_wm)
             QVERIFY(!frameOf(main).isNull());
         QTRY_COMPARE_WITH_TIMEOUT(outerRect(main), QRect(222, 113, 545, 335), 10000);
@@ -221,7 +232,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!isHidden(Form1->winId()) && !isHidden(Form2->winId()), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), Form2->winId(), 10000);
         QTRY_VERIFY(Form2->isActiveWindow());
-        QCOMPARE(outerRect(Form2->winId()).topLeft(), QPoint(804, 115));
+        // Once the window manager's restoring animation is over.
+        QTRY_COMPARE(outerRect(Form2->winId()).topLeft(), QPoint(804, 115));
         closeTimeWindow(false);
     }
 
@@ -231,17 +243,15 @@ private slots:
     {
         if (!m_wm)
             QSKIP("without a window manager nothing gives the focus back");
-        QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), Form1->winId(), 10000);
+        QVERIFY(waitUntilActive(Form1));
         Form1->Button2->setFocus();
         xdotool({QStringLiteral("key"), QStringLiteral("space")});
-        QVERIFY(QTest::qWaitFor([] { return Form2->isVisible(); }, 10000));
-        QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), Form2->winId(), 10000);
+        QVERIFY(waitUntilActive(Form2));
         closeTimeWindow(false);
-        QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), Form1->winId(), 10000);
-        QTRY_COMPARE(QApplication::focusWidget(), Form1->Button2);
+        QCOMPARE(QApplication::focusWidget(), Form1->Button2);
         // A real key press reaches it.
         xdotool({QStringLiteral("key"), QStringLiteral("space")});
-        QVERIFY(QTest::qWaitFor([] { return Form2->isVisible(); }, 10000));
+        QVERIFY(waitUntilActive(Form2));
         closeTimeWindow(false);
     }
 
@@ -260,14 +270,18 @@ private slots:
             QSKIP("needs a window manager");
         chooseFilm(QStringLiteral(TEST_MEDIA_DIR "/clip.avi"));
         QCOMPARE(Form1->film, QStringLiteral(TEST_MEDIA_DIR "/clip.avi"));
+        if (m_wm)
+            QVERIFY(waitUntilActive(Form1));
         fakeClock.set(20, 14, 30);
-        confirmTime(20, 15);
+        QVERIFY(!openTimeWindow().isNull());
+        Form2->minutSpin->setValue(15);
+        closeTimeWindow(false, 20);
         const WId main = Form1->winId();
 
         QProcess other;
         if (before == QLatin1String("minimised")) {
             Form1->showMinimized();
-            QTRY_VERIFY_WITH_TIMEOUT(isHidden(main), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(isHidden(main) && Form1->isMinimized(), 10000);
         } else if (before == QLatin1String("behind")) {
             other.start(QStringLiteral("xmessage"), {QStringLiteral("-geometry"), QStringLiteral("900x600+100+50"),
                                                      QStringLiteral("Drugi program")});
@@ -276,7 +290,7 @@ private slots:
             QVERIFY(QTest::qWaitFor([&] {
                 const QList<WId> order = stacking();
                 otherWindow = order.isEmpty() ? 0 : order.constLast();
-                return otherWindow && otherWindow != main && activeWindow() == otherWindow;
+                return otherWindow && otherWindow != main && activeWindow() == otherWindow && !Form1->isActiveWindow();
             }, 10000));
         }
 
