@@ -17,6 +17,21 @@ until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
   sleep 0.05
   tries=$((tries + 1))
 done
+# The first synthetic key switches the X server's keyboard, and openbox
+# grabs its own keys anew; a desktop switch there and back, which openbox
+# handles after that, shows it is done.
+on_desktop() {
+  xdotool set_desktop "$1"
+  tries=0
+  until xprop -root _NET_CURRENT_DESKTOP | grep -q "= $1\$"; do
+    [ $tries -ge 200 ] && break
+    sleep 0.05
+    tries=$((tries + 1))
+  done
+}
+xdotool key shift
+on_desktop 1
+on_desktop 0
 "$@"
 status=$?
 kill $wm 2>/dev/null

@@ -242,12 +242,15 @@ private slots:
     void focusReturnsWhereItWas()
     {
         if (!m_wm)
-            QSKIP("without a window manager nothing gives the focus back");
+            Form1->activateWindow();
         QVERIFY(waitUntilActive(Form1));
         Form1->Button2->setFocus();
         xdotool({QStringLiteral("key"), QStringLiteral("space")});
         QVERIFY(waitUntilActive(Form2));
         closeTimeWindow(false);
+        QCOMPARE(Form1->focusWidget(), Form1->Button2);
+        if (!m_wm)
+            QSKIP("without a window manager nothing gives the focus back to the window");
         QCOMPARE(QApplication::focusWidget(), Form1->Button2);
         // A real key press reaches it.
         xdotool({QStringLiteral("key"), QStringLiteral("space")});
