@@ -78,7 +78,7 @@ void TForm2::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (event->spontaneous())
         return;
-    // Read when the window is mapped, which follows this event.
+    // Qt reads it when it maps the window, which follows this event.
     if (Form1 && Form1->windowHandle() && windowHandle())
         windowHandle()->setTransientParent(Form1->windowHandle());
     if (!m_shownBefore) {

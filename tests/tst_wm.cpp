@@ -9,9 +9,9 @@
 #include "player/MediaPlayer.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QRegularExpression>
 
 namespace {
 
@@ -85,8 +85,10 @@ QRect outerRect(WId window) { return clientRect(window).marginsAdded(frameOf(win
 QStringList statesOf(WId window)
 {
     const QString line = xprop(window, QStringLiteral("_NET_WM_STATE"));
-    return line.section(QLatin1Char('='), 1).split(QLatin1Char(','), Qt::SkipEmptyParts).replaceInStrings(
-        QRegularExpression(QStringLiteral("\\s")), QString());
+    QStringList states = line.section(QLatin1Char('='), 1).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (QString& state : states)
+        state = state.trimmed();
+    return states;
 }
 
 bool isHidden(WId window) { return statesOf(window).contains(QLatin1String("_NET_WM_STATE_HIDDEN")); }
@@ -166,8 +168,6 @@ private slots:
     {
         const WId main = Form1->winId();
         QVERIFY(QTest::qWaitFor([&] { return isMapped(main) && (!m_wm || !frameOf(main).isNull()); }, 10000));
-        if (m_wm)
-            QVERIFY(!frameOf(main).isNull());
         QTRY_COMPARE_WITH_TIMEOUT(outerRect(main), QRect(222, 113, 545, 335), 10000);
         if (m_wm) {
             const QMargins frame = frameOf(main);
@@ -186,7 +186,8 @@ private slots:
         QVERIFY(!openTimeWindow().isNull());
         const WId time = Form2->winId();
         QCOMPARE(windowsIn(xprop(time, QStringLiteral("WM_TRANSIENT_FOR"))), QList<WId>{Form1->winId()});
-        QVERIFY(xprop(time, QStringLiteral("_NET_WM_WINDOW_TYPE")).contains(QLatin1String("_NET_WM_WINDOW_TYPE_DIALOG")));
+        QVERIFY(xprop(time, QStringLiteral("_NET_WM_WINDOW_TYPE"))
+                    .contains(QLatin1String("_NET_WM_WINDOW_TYPE_DIALOG")));
         if (m_wm) {
             // Above the main window, and no taskbar entry of its own: a
             // taskbar leaves out a dialog transient for a window it shows.
