@@ -33,6 +33,9 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent)
 {
     setupUi(this);
     applyLayoutCharsets(this);
+    // The layout's size is the outer one, fitted once the frame is known;
+    // its position is the frame's top-left.
+    m_layoutOuterSize = size();
     move(property("layoutPosition").toPoint());
 
     m_nameFilters = nameFiltersFor(property("openDialogFilter").toString());
@@ -200,7 +203,7 @@ void TForm1::fitOuterSize()
         return;
     m_fitted = true;
     m_fittedFrame = frame;
-    m_fittedSize = property("layoutOuterSize").toSize().shrunkBy(frame);
+    m_fittedSize = m_layoutOuterSize.shrunkBy(frame);
     resize(m_fittedSize);
 }
 

@@ -60,6 +60,7 @@ private:
     bool m_fitted = false;
     QMargins m_fittedFrame;
     QSize m_fittedSize;
+    QSize m_layoutOuterSize;
     QPointer<QWidget> m_focusBeforeDisabled;
 };
 
