@@ -4,11 +4,19 @@
 #include <mpv/render.h>
 
 #include <atomic>
+#include <cstddef>
 #include <mutex>
+#include <set>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include <dlfcn.h>
+#include <elf.h>
+#include <fcntl.h>
+#include <link.h>
+#include <unistd.h>
 
 // Every libmpv function the player calls: return type, name, parameters,
 // the call's arguments, and what it gives when the library is missing.
@@ -50,8 +58,127 @@ std::atomic<bool> done{false};
 std::mutex lock;
 std::thread loader;
 
+constexpr unsigned char ownClass = sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32;
+
+// Reads size bytes at offset, or nothing.
+std::string readAt(int fd, ElfW(Off) offset, size_t size)
+{
+    std::string bytes(size, '\0');
+    if (size > (1u << 24) || ::pread(fd, bytes.data(), size, off_t(offset)) != ssize_t(size))
+        return {};
+    return bytes;
+}
+
+// The libraries a shared object names as needed, read from its file.
+std::vector<std::string> neededBy(const std::string& path)
+{
+    std::vector<std::string> names;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return names;
+    const std::string header = readAt(fd, 0, sizeof(ElfW(Ehdr)));
+    const auto* ehdr = reinterpret_cast<const ElfW(Ehdr)*>(header.data());
+    if (header.empty() || std::string_view(header.data(), SELFMAG) != ELFMAG || ehdr->e_ident[EI_CLASS] != ownClass
+        || ehdr->e_phentsize != sizeof(ElfW(Phdr))) {
+        ::close(fd);
+        return names;
+    }
+    const std::string table = readAt(fd, ehdr->e_phoff, size_t(ehdr->e_phnum) * sizeof(ElfW(Phdr)));
+    const auto* phdrs = reinterpret_cast<const ElfW(Phdr)*>(table.data());
+    const size_t count = table.size() / sizeof(ElfW(Phdr));
+    // Addresses in the dynamic section are where the file is mapped.
+    const auto fileOffset = [&](ElfW(Addr) address) -> ElfW(Off) {
+        for (size_t i = 0; i < count; ++i)
+            if (phdrs[i].p_type == PT_LOAD && address >= phdrs[i].p_vaddr
+                && address < phdrs[i].p_vaddr + phdrs[i].p_filesz)
+                return address - phdrs[i].p_vaddr + phdrs[i].p_offset;
+        return 0;
+    };
+    for (size_t i = 0; i < count; ++i) {
+        if (phdrs[i].p_type != PT_DYNAMIC)
+            continue;
+        const std::string dynamic = readAt(fd, phdrs[i].p_offset, phdrs[i].p_filesz);
+        const auto* entries = reinterpret_cast<const ElfW(Dyn)*>(dynamic.data());
+        const size_t entryCount = dynamic.size() / sizeof(ElfW(Dyn));
+        ElfW(Addr) strtab = 0;
+        size_t strsz = 0;
+        for (size_t e = 0; e < entryCount && entries[e].d_tag != DT_NULL; ++e) {
+            if (entries[e].d_tag == DT_STRTAB)
+                strtab = entries[e].d_un.d_ptr;
+            else if (entries[e].d_tag == DT_STRSZ)
+                strsz = entries[e].d_un.d_val;
+        }
+        const ElfW(Off) strings = strtab ? fileOffset(strtab) : 0;
+        const std::string text = strings ? readAt(fd, strings, strsz) : std::string();
+        for (size_t e = 0; e < entryCount && entries[e].d_tag != DT_NULL; ++e)
+            if (entries[e].d_tag == DT_NEEDED && entries[e].d_un.d_val < text.size())
+                names.emplace_back(text.c_str() + entries[e].d_un.d_val);
+        break;
+    }
+    ::close(fd);
+    return names;
+}
+
+// Opens libmpv's libraries one at a time, each after those it needs. One
+// dlopen() of libmpv would do the same work in a single call that holds
+// the loader's lock throughout, so Qt could not load its plugins
+// meanwhile, and resolves every symbol against all 200 libraries at once,
+// which takes half as long again.
+class Dependencies {
+public:
+    Dependencies()
+    {
+        void* self = ::dlopen(nullptr, RTLD_LAZY);
+        Dl_serinfo size{};
+        if (self && ::dlinfo(self, RTLD_DI_SERINFOSIZE, &size) == 0) {
+            std::vector<std::max_align_t> buffer(size.dls_size / sizeof(std::max_align_t) + 1);
+            auto* info = reinterpret_cast<Dl_serinfo*>(buffer.data());
+            *info = size;
+            if (::dlinfo(self, RTLD_DI_SERINFOSIZE, info) == 0 && ::dlinfo(self, RTLD_DI_SERINFO, info) == 0)
+                for (unsigned i = 0; i < info->dls_cnt; ++i)
+                    m_folders.emplace_back(info->dls_serpath[i].dls_name);
+        }
+        ::dl_iterate_phdr([](dl_phdr_info* info, size_t, void* seen) {
+            const std::string_view path(info->dlpi_name ? info->dlpi_name : "");
+            static_cast<std::set<std::string>*>(seen)->emplace(path.substr(path.rfind('/') + 1));
+            return 0;
+        }, &m_seen);
+    }
+
+    // Opens what name needs, deepest first, then name itself unless it is
+    // the top library, which the caller opens.
+    void open(const std::string& name, bool top = false)
+    {
+        if (!m_seen.insert(name).second)
+            return;
+        const std::string path = find(name);
+        if (path.empty())
+            return;
+        for (const std::string& needed : neededBy(path))
+            open(needed);
+        if (!top)
+            ::dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+    }
+
+private:
+    std::string find(const std::string& name) const
+    {
+        for (const std::string& folder : m_folders) {
+            std::string path = folder + '/' + name;
+            if (::access(path.c_str(), R_OK) == 0)
+                return path;
+        }
+        return {};
+    }
+
+    std::vector<std::string> m_folders;
+    std::set<std::string> m_seen;
+};
+
 void load()
 {
+    // Only a quicker way: what it misses, the last dlopen() loads.
+    Dependencies().open(libraryName, true);
     void* library = ::dlopen(libraryName, RTLD_NOW | RTLD_LOCAL);
     if (!library) {
         const char* why = ::dlerror();
