@@ -5,6 +5,7 @@
 
 #include <memory>
 
+class AutoHide;
 class ControlBar;
 class MediaPlayer;
 class MpvCore;
@@ -99,6 +100,7 @@ private:
     bool m_prepareFailed = false;
     QRect m_embeddedGeometry;
     bool m_fullScreen = false;
+    AutoHide* m_autoHide = nullptr;
     bool m_paused = false;
     bool m_idle = true;
     bool m_muted = false;
