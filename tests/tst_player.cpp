@@ -128,8 +128,11 @@ private slots:
     {
         ControlBar* bar = player()->controlBar();
         VideoView* view = player()->videoView();
+        // Paused, so the short film is still there at the end.
         player()->setURL(QStringLiteral(TEST_MEDIA_DIR "/clip.avi"));
         QTRY_VERIFY(player()->framesDrawn() > 0);
+        click(bar->playButton());
+        QTRY_VERIFY(!player()->isPlaying());
         // The pointer rests where the film will be.
         QCursor::setPos(player()->screen()->geometry().center());
         player()->setFullScreenMode(true);
@@ -146,15 +149,14 @@ private slots:
         const QScreen* screen = player()->screen();
         const QSize screenPixels = (QSizeF(screen->geometry().size()) * screen->devicePixelRatio()).toSize();
         QTRY_COMPARE((QSizeF(view->size()) * view->devicePixelRatioF()).toSize(), screenPixels);
-        const int drawn = player()->framesDrawn();
-        QTRY_VERIFY(player()->framesDrawn() > drawn + 5);
+        // The view shows a frame only when it was rendered at its own size.
+        QTRY_VERIFY(litShare() > 0.5);
 
         // A key shows the bar; the pointer stays hidden while typing.
-        QTest::keyClick(player(), Qt::Key_Space);
+        QTest::keyClick(player(), Qt::Key_M);
         QVERIFY(bar->isVisible());
         QCOMPARE(view->cursor().shape(), Qt::BlankCursor);
-        // (Paused, so the short film is still there for the rest.)
-        QTRY_VERIFY(!player()->isPlaying());
+        QTRY_COMPARE(bar->muteButton()->accessibleName(), QStringLiteral("Uključi zvuk"));
 
         // The mouse moves: the pointer is back too.
         QTest::mouseMove(view, view->rect().center() + QPoint(40, 30));
