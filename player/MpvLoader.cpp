@@ -5,10 +5,10 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstring>
 #include <mutex>
 #include <set>
 #include <string>
-#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -60,13 +60,17 @@ std::thread loader;
 
 constexpr unsigned char ownClass = sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32;
 
-// Reads size bytes at offset, or nothing.
-std::string readAt(int fd, ElfW(Off) offset, size_t size)
+// count items of T read at offset; none when the file is shorter.
+template <class T>
+std::vector<T> readAt(int fd, ElfW(Off) offset, size_t count)
 {
-    std::string bytes(size, '\0');
-    if (size > (1u << 24) || ::pread(fd, bytes.data(), size, off_t(offset)) != ssize_t(size))
+    if (count == 0 || count > (size_t(1) << 20))
         return {};
-    return bytes;
+    std::vector<T> items(count);
+    const auto size = ssize_t(count * sizeof(T));
+    if (::pread(fd, items.data(), size_t(size), off_t(offset)) != size)
+        return {};
+    return items;
 }
 
 // The libraries a shared object names as needed, read from its file.
@@ -76,54 +80,53 @@ std::vector<std::string> neededBy(const std::string& path)
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return names;
-    const std::string header = readAt(fd, 0, sizeof(ElfW(Ehdr)));
-    const auto* ehdr = reinterpret_cast<const ElfW(Ehdr)*>(header.data());
-    if (header.empty() || std::string_view(header.data(), SELFMAG) != ELFMAG || ehdr->e_ident[EI_CLASS] != ownClass
-        || ehdr->e_phentsize != sizeof(ElfW(Phdr))) {
+    const auto header = readAt<ElfW(Ehdr)>(fd, 0, 1);
+    if (header.empty() || std::memcmp(header[0].e_ident, ELFMAG, SELFMAG) != 0
+        || header[0].e_ident[EI_CLASS] != ownClass || header[0].e_phentsize != sizeof(ElfW(Phdr))) {
         ::close(fd);
         return names;
     }
-    const std::string table = readAt(fd, ehdr->e_phoff, size_t(ehdr->e_phnum) * sizeof(ElfW(Phdr)));
-    const auto* phdrs = reinterpret_cast<const ElfW(Phdr)*>(table.data());
-    const size_t count = table.size() / sizeof(ElfW(Phdr));
-    // Addresses in the dynamic section are where the file is mapped.
+    const auto segments = readAt<ElfW(Phdr)>(fd, header[0].e_phoff, header[0].e_phnum);
+    // The dynamic section gives addresses as mapped, not file offsets.
     const auto fileOffset = [&](ElfW(Addr) address) -> ElfW(Off) {
-        for (size_t i = 0; i < count; ++i)
-            if (phdrs[i].p_type == PT_LOAD && address >= phdrs[i].p_vaddr
-                && address < phdrs[i].p_vaddr + phdrs[i].p_filesz)
-                return address - phdrs[i].p_vaddr + phdrs[i].p_offset;
+        for (const auto& s : segments)
+            if (s.p_type == PT_LOAD && address >= s.p_vaddr && address < s.p_vaddr + s.p_filesz)
+                return address - s.p_vaddr + s.p_offset;
         return 0;
     };
-    for (size_t i = 0; i < count; ++i) {
-        if (phdrs[i].p_type != PT_DYNAMIC)
+    for (const auto& segment : segments) {
+        if (segment.p_type != PT_DYNAMIC)
             continue;
-        const std::string dynamic = readAt(fd, phdrs[i].p_offset, phdrs[i].p_filesz);
-        const auto* entries = reinterpret_cast<const ElfW(Dyn)*>(dynamic.data());
-        const size_t entryCount = dynamic.size() / sizeof(ElfW(Dyn));
-        ElfW(Addr) strtab = 0;
-        size_t strsz = 0;
-        for (size_t e = 0; e < entryCount && entries[e].d_tag != DT_NULL; ++e) {
-            if (entries[e].d_tag == DT_STRTAB)
-                strtab = entries[e].d_un.d_ptr;
-            else if (entries[e].d_tag == DT_STRSZ)
-                strsz = entries[e].d_un.d_val;
+        const auto entries = readAt<ElfW(Dyn)>(fd, segment.p_offset, segment.p_filesz / sizeof(ElfW(Dyn)));
+        ElfW(Addr) table = 0;
+        size_t tableSize = 0;
+        for (const auto& entry : entries) {
+            if (entry.d_tag == DT_STRTAB)
+                table = entry.d_un.d_ptr;
+            else if (entry.d_tag == DT_STRSZ)
+                tableSize = entry.d_un.d_val;
         }
-        const ElfW(Off) strings = strtab ? fileOffset(strtab) : 0;
-        const std::string text = strings ? readAt(fd, strings, strsz) : std::string();
-        for (size_t e = 0; e < entryCount && entries[e].d_tag != DT_NULL; ++e)
-            if (entries[e].d_tag == DT_NEEDED && entries[e].d_un.d_val < text.size())
-                names.emplace_back(text.c_str() + entries[e].d_un.d_val);
+        const ElfW(Off) offset = table ? fileOffset(table) : 0;
+        auto text = offset ? readAt<char>(fd, offset, tableSize) : std::vector<char>();
+        if (text.empty())
+            break;
+        text.back() = '\0';
+        for (const auto& entry : entries) {
+            if (entry.d_tag == DT_NULL)
+                break;
+            if (entry.d_tag == DT_NEEDED && entry.d_un.d_val < text.size())
+                names.emplace_back(text.data() + entry.d_un.d_val);
+        }
         break;
     }
     ::close(fd);
     return names;
 }
 
-// Opens libmpv's libraries one at a time, each after those it needs. One
-// dlopen() of libmpv would do the same work in a single call that holds
-// the loader's lock throughout, so Qt could not load its plugins
-// meanwhile, and resolves every symbol against all 200 libraries at once,
-// which takes half as long again.
+// Opens libmpv's 230 libraries one at a time, each after those it needs.
+// A single dlopen() of libmpv holds the dynamic loader's lock throughout,
+// so Qt could not load its own plugins meanwhile, and looks every symbol
+// up among all of them at once, which takes about a third longer.
 class Dependencies {
 public:
     Dependencies()
@@ -139,8 +142,8 @@ public:
                     m_folders.emplace_back(info->dls_serpath[i].dls_name);
         }
         ::dl_iterate_phdr([](dl_phdr_info* info, size_t, void* seen) {
-            const std::string_view path(info->dlpi_name ? info->dlpi_name : "");
-            static_cast<std::set<std::string>*>(seen)->emplace(path.substr(path.rfind('/') + 1));
+            const std::string path = info->dlpi_name ? info->dlpi_name : "";
+            static_cast<std::set<std::string>*>(seen)->insert(path.substr(path.rfind('/') + 1));
             return 0;
         }, &m_seen);
     }
@@ -151,7 +154,7 @@ public:
     {
         if (!m_seen.insert(name).second)
             return;
-        const std::string path = find(name);
+        const std::string path = name.find('/') == std::string::npos ? find(name) : name;
         if (path.empty())
             return;
         for (const std::string& needed : neededBy(path))
