@@ -6,10 +6,14 @@
 #include "Unit1.h"
 #include "Unit2.h"
 
+#include <QAccessible>
 #include <QFileInfo>
 #include <QFont>
+#include <QFontMetrics>
 #include <QIcon>
+#include <QImageReader>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QSocketNotifier>
 
 #include <cxxabi.h>
@@ -62,13 +66,20 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv)
     m_title = titleFor(applicationFilePath());
     setApplicationName(m_title);
     setDesktopFileName(QStringLiteral("org.pustifilm.Pustifilm"));
-    setWindowIcon(QIcon(QStringLiteral(":/pustifilm.xpm")));
+    // Read as what it is: guessing would load every image format plugin.
+    QImageReader icon(QStringLiteral(":/pustifilm.xpm"), "XPM");
+    icon.setAutoDetectImageFormat(false);
+    setWindowIcon(QIcon(QPixmap::fromImage(icon.read())));
     // The layouts name Windows fonts; these have close enough metrics that
     // every caption fits its control.
     for (const char* family : {"Tahoma", "MS Sans Serif"})
         QFont::insertSubstitutions(QString::fromLatin1(family), {QStringLiteral("Liberation Sans"),
                                                                  QStringLiteral("Arimo"),
                                                                  QStringLiteral("DejaVu Sans Condensed")});
+    // What the windows would read first, read while the player's library is
+    // still loading: the font list and the screen reader's connection.
+    QFontMetrics(QFont(QStringLiteral("Tahoma"), 8)).height();
+    QAccessible::isActive();
     // The program ends when the main window closes, not when the last one does.
     setQuitOnLastWindowClosed(false);
     setFailureReporter([this](const std::exception& e) { reportException(e); });

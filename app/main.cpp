@@ -1,5 +1,6 @@
 #include "Unit1.h"
 #include "app/Application.h"
+#include "player/MpvLoader.h"
 
 #include <QMessageBox>
 
@@ -44,6 +45,8 @@ void endOnFatalStart(QtMsgType type, const QMessageLogContext& context, const QS
 
 int main(int argc, char** argv)
 {
+    // Opened while Qt starts; the main window's player waits for it.
+    MpvLoader::startLoading();
     if (!displayAvailable()) {
         std::fputs("pustifilm: nema ekrana za prozore: ni DISPLAY ni WAYLAND_DISPLAY nije postavljen.\n", stderr);
         return 1;

@@ -1,5 +1,6 @@
 #include "MediaPlayer.h"
 
+#include "AutoHide.h"
 #include "ControlBar.h"
 #include "MpvCore.h"
 #include "VideoView.h"
@@ -324,6 +325,13 @@ void MediaPlayer::setFullScreenMode(bool on)
     }
     setFocus();
     m_bar->setFullScreen(on);
+    // Only the film, at the screen's size, until the mouse moves.
+    if (!m_autoHide)
+        m_autoHide = new AutoHide(this, m_view, m_bar);
+    if (on)
+        m_autoHide->start();
+    else
+        m_autoHide->stop();
 }
 
 void MediaPlayer::keyPressEvent(QKeyEvent* event)

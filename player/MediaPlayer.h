@@ -7,6 +7,7 @@
 #include <array>
 #include <memory>
 
+class AutoHide;
 class ControlBar;
 class MediaPlayer;
 class MpvCore;
@@ -111,6 +112,7 @@ private:
     bool m_prepareFailed = false;
     QRect m_embeddedGeometry;
     bool m_fullScreen = false;
+    AutoHide* m_autoHide = nullptr;
     bool m_paused = false;
     bool m_idle = true;
     bool m_muted = false;

@@ -1,4 +1,5 @@
 #include "MpvCore.h"
+#include "MpvLoader.h"
 
 #include "Orientation.h"
 #include "app/Error.h"
@@ -78,7 +79,7 @@ MpvCore::MpvCore(QObject* parent) : QObject(parent)
 {
     m_handle = mpv_create();
     if (!m_handle)
-        throw Error(QStringLiteral("Plejer ne može da se pokrene"));
+        throw Error(MpvLoader::withProblem(QStringLiteral("Plejer ne može da se pokrene")));
 
     // Exactly the file it is given: no config files, scripts, on-screen
     // controller, URL hooks, side files or playlists that point elsewhere.

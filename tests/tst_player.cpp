@@ -1,8 +1,9 @@
 // The embedded player on real files: frames on screen, time advancing,
-// its control bar, fullscreen, and stopping on close.
+// its control bar, fullscreen with the bar hiding, and stopping on close.
 
 #include "support.h"
 
+#include "player/AutoHide.h"
 #include "player/ControlBar.h"
 #include "player/MediaPlayer.h"
 #include "player/VideoView.h"
@@ -10,6 +11,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QScreen>
 #include <QSlider>
 #include <QStyleOptionSlider>
 #include <QTemporaryDir>
@@ -348,6 +350,62 @@ private slots:
         QVERIFY(!error->seen);
         openbox.terminate();
         openbox.waitForFinished();
+    }
+
+    void fullScreenShowsOnlyTheFilmUntilTheMouseMoves()
+    {
+        ControlBar* bar = player()->controlBar();
+        VideoView* view = player()->videoView();
+        // Paused, so the short film is still there at the end.
+        player()->setURL(QStringLiteral(TEST_MEDIA_DIR "/clip.avi"));
+        QTRY_VERIFY(player()->framesDrawn() > 0);
+        click(bar->playButton());
+        QTRY_VERIFY(!player()->isPlaying());
+        // The pointer rests where the film will be.
+        QCursor::setPos(player()->screen()->geometry().center());
+        player()->setFullScreenMode(true);
+        QTRY_VERIFY(player()->isFullScreen());
+        QElapsedTimer idle;
+        idle.start();
+        QVERIFY(bar->isVisible());
+        QCOMPARE(view->cursor().shape(), Qt::ArrowCursor);
+
+        // A while without use: only the film, at the screen's size in pixels.
+        QTRY_VERIFY_WITH_TIMEOUT(!bar->isVisible(), AutoHide::idleMsecs + 3000);
+        QVERIFY(idle.elapsed() >= AutoHide::idleMsecs - 100);
+        QCOMPARE(view->cursor().shape(), Qt::BlankCursor);
+        const QScreen* screen = player()->screen();
+        const QSize screenPixels = (QSizeF(screen->geometry().size()) * screen->devicePixelRatio()).toSize();
+        QTRY_COMPARE((QSizeF(view->size()) * view->devicePixelRatioF()).toSize(), screenPixels);
+        // The view shows a frame only when it was rendered at its own size.
+        QTRY_VERIFY(litShare() > 0.5);
+
+        // A key shows the bar; the pointer stays hidden while typing.
+        QTest::keyClick(player(), Qt::Key_M);
+        QVERIFY(bar->isVisible());
+        QCOMPARE(view->cursor().shape(), Qt::BlankCursor);
+        QTRY_COMPARE(bar->muteButton()->accessibleName(), QStringLiteral("Uključi zvuk"));
+
+        // The mouse moves: the pointer is back too.
+        QTest::mouseMove(view, view->rect().center() + QPoint(40, 30));
+        QTRY_COMPARE(view->cursor().shape(), Qt::ArrowCursor);
+        QVERIFY(bar->isVisible());
+        // Both stay while the pointer is over the bar...
+        QTest::mouseMove(bar, bar->rect().center());
+        QTest::qWait(AutoHide::idleMsecs + 500);
+        QVERIFY(bar->isVisible());
+        QCOMPARE(view->cursor().shape(), Qt::ArrowCursor);
+        // ...and go once it rests on the film again.
+        QTest::mouseMove(view, view->rect().center());
+        QTRY_VERIFY_WITH_TIMEOUT(!bar->isVisible(), AutoHide::idleMsecs + 3000);
+        QCOMPARE(view->cursor().shape(), Qt::BlankCursor);
+
+        // Leaving fullscreen brings back the bar and the pointer.
+        QTest::keyClick(player(), Qt::Key_Escape);
+        QVERIFY(!player()->isFullScreenMode());
+        QVERIFY(bar->isVisible());
+        QCOMPARE(view->cursor().shape(), Qt::ArrowCursor);
+        QCOMPARE(player()->geometry(), QRect(35, 30, 245, 240));
     }
 
     void everyControlHasAnAccessibleName()

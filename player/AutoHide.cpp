@@ -1,0 +1,94 @@
+#include "AutoHide.h"
+
+#include "app/Guard.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QMouseEvent>
+#include <QWidget>
+
+AutoHide::AutoHide(QWidget* window, QWidget* surface, QWidget* controls)
+    : QObject(window), m_window(window), m_surface(surface), m_controls(controls)
+{
+    m_idle.setSingleShot(true);
+    m_idle.setInterval(idleMsecs);
+    connectGuarded(&m_idle, &QTimer::timeout, this, &AutoHide::hideIfIdle);
+}
+
+void AutoHide::start()
+{
+    if (m_active)
+        return;
+    m_active = true;
+    m_pointer = QCursor::pos();
+    // Moves over the film arrive without a button held only when tracked.
+    m_surface->setMouseTracking(true);
+    m_surface->installEventFilter(this);
+    m_window->installEventFilter(this);
+    wake(true);
+}
+
+void AutoHide::stop()
+{
+    if (!m_active)
+        return;
+    m_active = false;
+    m_idle.stop();
+    m_surface->removeEventFilter(this);
+    m_window->removeEventFilter(this);
+    m_surface->setMouseTracking(false);
+    m_controls->show();
+    m_window->unsetCursor();
+}
+
+bool AutoHide::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::MouseMove:
+        if (watched == m_surface) {
+            // Only a real move: showing or hiding the controls moves what
+            // lies under a still pointer, which may send one too.
+            const QPointF at = static_cast<QMouseEvent*>(event)->globalPosition();
+            if (at != m_pointer) {
+                m_pointer = at;
+                guarded([this] { wake(true); });
+            }
+        }
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::Wheel:
+        if (watched == m_surface)
+            guarded([this] { wake(true); });
+        break;
+    case QEvent::KeyPress:
+        // Before the window sees it, so Tab finds the controls shown.
+        if (watched == m_window)
+            guarded([this] { wake(false); });
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+void AutoHide::wake(bool pointer)
+{
+    if (pointer)
+        m_window->unsetCursor();
+    m_controls->show();
+    m_idle.start();
+}
+
+void AutoHide::hideIfIdle()
+{
+    if (!m_active)
+        return;
+    const bool pointerOver = m_controls->rect().contains(m_controls->mapFromGlobal(QCursor::pos()));
+    const QWidget* focus = QApplication::focusWidget();
+    if (pointerOver || (focus && m_controls->isAncestorOf(focus))) {
+        m_idle.start();
+        return;
+    }
+    m_controls->hide();
+    m_window->setCursor(Qt::BlankCursor);
+}
