@@ -93,7 +93,7 @@ MediaPlayer::MediaPlayer(QWidget* parent) : QWidget(parent), m_core(new MpvCore(
     });
     connect(m_core, &MpvCore::pauseChanged, this, [this](bool paused) {
         m_paused = paused;
-        m_bar->setPlaying(isPlaying());
+        showPlaying();
     });
     connect(m_core, &MpvCore::volumeChanged, this, [this](double volume) { m_bar->setVolume(int(std::lround(volume))); });
     connect(m_core, &MpvCore::muteChanged, this, [this](bool muted) {
@@ -196,21 +196,21 @@ void MediaPlayer::loadFile(const QString& path)
         m_loads.erase(std::min_element(m_loads.keyBegin(), m_loads.keyEnd()).base());
     m_loads.insert(m_entry, {path, m_hidden});
     m_idle = false;
-    m_bar->setPlaying(isPlaying());
+    showPlaying();
 }
 
 void MediaPlayer::setPaused(bool paused)
 {
     m_core->setPaused(paused);
     m_paused = paused;
-    m_bar->setPlaying(isPlaying());
+    showPlaying();
 }
 
 void MediaPlayer::refreshBar()
 {
     m_bar->setPosition(m_position);
     m_bar->setDuration(m_duration);
-    m_bar->setPlaying(isPlaying());
+    showPlaying();
 }
 
 void MediaPlayer::close()
@@ -237,7 +237,7 @@ void MediaPlayer::idleChanged(bool idle)
         becomeIdle();
     else
         m_idle = false;
-    m_bar->setPlaying(isPlaying());
+    showPlaying();
 }
 
 void MediaPlayer::becomeIdle()
@@ -300,6 +300,16 @@ void PlayerSettings::setVolume(int volume)
 int PlayerSettings::volume() const { return int(std::lround(m_player.m_core->volume())); }
 
 bool MediaPlayer::isPlaying() const { return !m_idle && !m_paused && !m_hidden; }
+
+void MediaPlayer::showPlaying()
+{
+    const bool playing = isPlaying();
+    m_bar->setPlaying(playing);
+    if (playing != m_shownPlaying) {
+        m_shownPlaying = playing;
+        emit playingChanged(playing);
+    }
+}
 double MediaPlayer::position() const { return m_position; }
 double MediaPlayer::duration() const { return m_duration; }
 int MediaPlayer::framesDrawn() const { return m_view->framesDrawn(); }

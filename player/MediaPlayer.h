@@ -72,6 +72,9 @@ signals:
     void fileLoaded();
     void frameDrawn();
     void stopped();
+    // A film starts or stops moving on screen: played, paused, stopped,
+    // ended or closed.
+    void playingChanged(bool playing);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -92,6 +95,8 @@ private:
     void setPaused(bool paused);
     void loadFile(const QString& path);
     void refreshBar();
+    // Shows whether a film plays, in the bar and to whoever listens.
+    void showPlaying();
 
     MpvCore* m_core;
     PlayerSettings m_settings{*this};
@@ -115,6 +120,7 @@ private:
     AutoHide* m_autoHide = nullptr;
     bool m_paused = false;
     bool m_idle = true;
+    bool m_shownPlaying = false;
     bool m_muted = false;
     double m_position = 0;
     double m_duration = 0;
