@@ -26,14 +26,20 @@ const QString clip = QStringLiteral(TEST_MEDIA_DIR "/clip.avi");
 // tells how the picture was turned or mirrored.
 QString marked(const QString& size, int rate = 25, double seconds = 5)
 {
+    // The moving dot stays small beside the corner blocks, so it never
+    // covers one, however small the picture.
+    const QStringList wh = size.split(QLatin1Char('x'));
+    const int dot = qBound(2, qMin(wh.value(0).toInt(), wh.value(1).toInt()) / 8, 8);
     return QStringLiteral("color=c=0x404040:s=%1:r=%2:d=%3,format=yuv444p,eq=brightness='0.1*sin(6*t)':eval=frame[bg];"
-                          "color=c=yellow:s=8x8:r=%2[dot];"
-                          "[bg][dot]overlay=x='W/2+W/4*sin(t*6)-4':y='H/2-4':eval=frame:shortest=1,"
+                          "color=c=yellow:s=%4x%4:r=%2[dot];"
+                          "[bg][dot]overlay=x='W/2+W/4*sin(t*6)-%5':y='H/2-%5':eval=frame:shortest=1,"
                           "drawbox=x=0:y=0:w=iw/4:h=ih/4:color=red:t=fill,"
                           "drawbox=x=iw*3/4:y=0:w=iw/4:h=ih/4:color=lime:t=fill[v]")
         .arg(size)
         .arg(rate)
-        .arg(seconds);
+        .arg(seconds)
+        .arg(dot)
+        .arg(dot / 2);
 }
 
 // Too small for blocks: the whole picture pulses.
