@@ -2,13 +2,15 @@
 
 #include "ui_Unit1.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 
+class ArmedPanel;
 class QFileDialog;
 class QTimer;
-class QDateTime;
+class QUrl;
 
 // The main window: the player, the film choice, the time-setting button and
 // the scheduler that starts the film at the set minute.
@@ -31,6 +33,12 @@ public:
     // Arms the scheduler for the time just stored in Form2; it fires once.
     void armScheduler();
     bool isArmed() const { return m_armed; }
+    // "Otkaži": the armed time is dropped; nothing plays.
+    void cancelSchedule();
+    // A film named outside the dialog (the command line, a drop) becomes
+    // film as a choice in the dialog does; a bad one raises Error.
+    void takeFilm(const QUrl& url);
+    ArmedPanel* armedPanel() const { return m_armedPanel; }
 
     // Qt's name filters for a "description|pattern|..." list. The patterns
     // stay in the shown text; "*.*" means every file.
@@ -42,6 +50,8 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void tick();
@@ -50,11 +60,19 @@ private:
     bool isSetMinute(const QTime& time) const;
     void prepareIfDue(const QDateTime& now);
     void fitOuterSize();
+    void setUpArmedPanel();
+    void updateArmedPanel();
+    void noteTick(const QDateTime& now);
+    void takeDroppedFilms(const QList<QUrl>& urls);
 
     QStringList m_nameFilters;
     int m_filterIndex = 0;
     bool m_armed = false;
     bool m_shownBefore = false;
+    ArmedPanel* m_armedPanel = nullptr;
+    // The scheduler's last clock reading, to tell a minute gone by unseen.
+    QDateTime m_lastReading;
+    bool m_missed = false;
 };
 
 extern TForm1* Form1;
