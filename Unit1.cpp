@@ -58,6 +58,7 @@ TForm1::~TForm1()
 {
     // The player goes after this part of the window; it must not call back.
     disconnect(plejer, nullptr, this, nullptr);
+    disconnect(plejer->controlBar(), nullptr, this, nullptr);
 }
 
 QFileDialog* TForm1::openDialog()
