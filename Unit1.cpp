@@ -32,6 +32,10 @@ constexpr int tickLagMsecs = 1;
 // How early the film is opened out of sight, so its first frame is ready
 // when the minute comes.
 constexpr int prerollSecs = 3;
+
+// How long to wait from now for the next tick: just past the next whole
+// second of the local clock.
+int msecsToNextTick(const QDateTime& now) { return 1000 - now.time().msec() + tickLagMsecs; }
 }
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent)
@@ -179,11 +183,6 @@ void TForm1::fitOuterSize()
     const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
     const QSize outer = property("layoutOuterSize").toSize();
     resize(outer.width() - frame.left() - frame.right(), outer.height() - frame.top() - frame.bottom());
-}
-
-int TForm1::msecsToNextTick(const QDateTime& now)
-{
-    return 1000 - now.time().msec() + tickLagMsecs;
 }
 
 void TForm1::armScheduler()

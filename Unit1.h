@@ -43,9 +43,6 @@ public:
     // Qt's name filters for a "description|pattern|..." list. The patterns
     // stay in the shown text; "*.*" means every file.
     static QStringList nameFiltersFor(const QString& filterList);
-    // How long to wait from now for the next tick: just past the next
-    // whole second of the local clock.
-    static int msecsToNextTick(const QDateTime& now);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

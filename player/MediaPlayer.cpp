@@ -195,6 +195,7 @@ void MediaPlayer::close()
 
 void MediaPlayer::stopPlayback()
 {
+    failIfInjected(Operation::Stop);
     m_core->stop();
     // At once: the player reports it later, or not at all when a load and
     // this stop fall between two of its reports.

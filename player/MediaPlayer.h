@@ -64,7 +64,7 @@ public:
     VideoView* videoView() const { return m_view; }
 
     // For tests: the next call of this operation fails as a player error.
-    enum class Operation { URL, Volume, Close };
+    enum class Operation { URL, Volume, Close, Stop };
     void failNextCall(Operation op);
 
 signals:

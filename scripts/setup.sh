@@ -2,7 +2,8 @@
 # Installs what building and testing pustifilm needs on Debian 12.
 set -e
 packages="build-essential cmake pkg-config qt6-base-dev libqt6opengl6-dev libmpv-dev clang libclang-rt-14-dev
-  xvfb xauth xdotool ffmpeg fonts-liberation2 fonts-dejavu-core tzdata $PUSTIFILM_EXTRA_PACKAGES"
+  libxss-dev xvfb xauth xdotool x11-xserver-utils dbus-daemon ffmpeg fonts-liberation2 fonts-dejavu-core tzdata
+  $PUSTIFILM_EXTRA_PACKAGES"
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

@@ -7,6 +7,7 @@
 #include "Unit1.h"
 #include "Unit2.h"
 #include "app/Application.h"
+#include "app/Guard.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -48,10 +49,12 @@ inline QObject* modalDrivers()
 }
 inline void cancelModalDrivers() { qDeleteAll(modalDrivers()->findChildren<QTimer*>(Qt::FindDirectChildrenOnly)); }
 
-// Runs handler on the next visible modal widget of type T, from inside its
-// own event loop. Returns what was seen, filled in once it has appeared.
+// Runs handler on the next visible modal widget of type T (that wanted
+// accepts, when given), from inside its own event loop. Returns what was
+// seen, filled in once it has appeared.
 template <class T>
-std::shared_ptr<ModalSeen> onNextModal(std::function<void(T*)> handler, int timeoutMs = 10000)
+std::shared_ptr<ModalSeen> onNextModal(std::function<void(T*)> handler, int timeoutMs = 10000,
+                                       std::function<bool(T*)> wanted = {})
 {
     auto seen = std::make_shared<ModalSeen>();
     auto* poll = new QTimer(modalDrivers());
@@ -59,7 +62,7 @@ std::shared_ptr<ModalSeen> onNextModal(std::function<void(T*)> handler, int time
     started->start();
     QObject::connect(poll, &QTimer::timeout, poll, [=] {
         T* w = qobject_cast<T*>(QApplication::activeModalWidget());
-        if (!w || !w->isVisible()) {
+        if (!w || !w->isVisible() || (wanted && !wanted(w))) {
             if (started->elapsed() > timeoutMs)
                 poll->deleteLater();
             return;
@@ -82,6 +85,13 @@ std::shared_ptr<ModalSeen> onNextModal(std::function<void(T*)> handler, int time
 inline std::shared_ptr<ModalSeen> dismissNextMessage()
 {
     return onNextModal<QMessageBox>([](QMessageBox* box) { box->button(QMessageBox::Ok)->click(); });
+}
+
+// Dismisses the next error box, letting other messages pass.
+inline std::shared_ptr<ModalSeen> dismissNextError()
+{
+    return onNextModal<QMessageBox>([](QMessageBox* box) { box->button(QMessageBox::Ok)->click(); }, 10000,
+                                    [](QMessageBox* box) { return box->icon() == QMessageBox::Critical; });
 }
 
 // Picks path in the next file dialog, or cancels it for an empty path.
@@ -126,6 +136,16 @@ inline std::shared_ptr<ModalSeen> pickInFileDialog(const QString& path)
         view->selectionModel()->select(found, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         QMetaObject::invokeMethod(dialog, "accept");
     });
+}
+
+// One tick of the scheduler, delivered as the timer's is: from the event
+// loop, through the guard. Returns once it has run.
+inline void deliverTick()
+{
+    int ran = 0;
+    QMetaObject::invokeMethod(Form1, [&] { ++ran; guarded([] { Form1->Timer1Timer(); }); }, Qt::QueuedConnection);
+    while (!ran)
+        QCoreApplication::processEvents();
 }
 
 // Fresh windows for each test, shown as at start-up, with the test's clock.

@@ -37,9 +37,7 @@ class BadFilmsTest : public FormsFixture {
     {
         fakeClock.set(10, minute + 1, 0, 1);
         ++minute;
-        int ran = 0;
-        QMetaObject::invokeMethod(Form1, [&] { ++ran; Form1->Timer1Timer(); }, Qt::QueuedConnection);
-        QTRY_VERIFY(ran);
+        deliverTick();
     }
 
     QString write(const QString& name, const QByteArray& content)
@@ -78,6 +76,7 @@ private slots:
         QTest::newRow("renamed after it was chosen") << "renamed" << notFound << true;
         QTest::newRow("empty file") << "empty" << "error:fajl je prazan" << true;
         QTest::newRow("random bytes named .avi") << "random" << unknown << true;
+        QTest::newRow("text named .mpeg") << "text" << unknown << true;
         QTest::newRow("truncated real video") << "truncated" << "plays or error" << true;
         QTest::newRow("real video, wrong extension") << "wrongext" << "plays" << true;
         QTest::newRow("audio only: plays, no picture") << "audio" << "sound" << true;
@@ -118,6 +117,8 @@ private slots:
             for (char& c : noise)
                 c = char(rng.bounded(256));
             path = write(QStringLiteral("sum.avi"), noise);
+        } else if (kind == QLatin1String("text")) {
+            path = write(QStringLiteral("tekst.mpeg"), "ovo nije film\n");
         } else if (kind == QLatin1String("truncated")) {
             QFile f(clip);
             f.open(QIODevice::ReadOnly);

@@ -164,7 +164,7 @@ private slots:
         QCOMPARE(Form2->minut, 15);
 
         fakeClock.set(21, 15, 0, 1);
-        Form1->Timer1Timer();
+        deliverTick();
         QTRY_VERIFY(Form1->plejer->isPlaying());
 
         // The player's keys.

@@ -1,35 +1,20 @@
 // What the user gets when something fails: the error box and its text,
-// the program going on, and the start-up failure text.
+// reached through every real path, the program going on, and the start-up
+// failure text.
 
 #include "support.h"
 
 #include "app/Error.h"
+#include "player/ControlBar.h"
 #include "player/MediaPlayer.h"
 
 #include <QFile>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 #include <stdexcept>
-#include <unistd.h>
-
-namespace {
-// An object whose event handler raises, as a faulty handler would.
-class Raiser : public QObject {
-public:
-    std::function<void()> raise;
-    int handled = 0;
-    bool event(QEvent* e) override
-    {
-        if (e->type() != QEvent::User)
-            return QObject::event(e);
-        ++handled;
-        raise();
-        return true;
-    }
-};
-}
 
 class ErrorsTest : public FormsFixture {
     Q_OBJECT
@@ -56,90 +41,112 @@ private slots:
         QCOMPARE(withClosingPeriod(message), shown);
     }
 
-    void handlerExceptionIsReportedAndTheProgramGoesOn_data()
+    // A failing handler, reached the way users reach it, shows the box;
+    // only that event ends, and the program goes on.
+    void failureThroughEachRealPath_data()
     {
-        QTest::addColumn<bool>("ownError");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("program's own") << true << "Nešto nije u redu.";
-        QTest::newRow("standard library") << false << "vector::at.";
+        QTest::addColumn<QString>("path");
+        QTest::newRow("button click") << "click";
+        QTest::newRow("timer tick") << "tick";
+        QTest::newRow("close event") << "close";
+        QTest::newRow("player event") << "player";
+        QTest::newRow("key") << "key";
+        QTest::newRow("standard library exception") << "foreign";
     }
-    void handlerExceptionIsReportedAndTheProgramGoesOn()
+    void failureThroughEachRealPath()
     {
-        QFETCH(bool, ownError);
-        QFETCH(QString, text);
-        Raiser raiser;
-        raiser.raise = [ownError] {
-            if (ownError)
-                throw Error(QStringLiteral("Nešto nije u redu"));
-            throw std::out_of_range("vector::at");
-        };
-        auto seen = dismissNextMessage();
-        QCoreApplication::postEvent(&raiser, new QEvent(QEvent::User));
-        QTRY_VERIFY(seen->seen);
-        QCOMPARE(seen->text, text);
-        QCOMPARE(seen->title, application()->title());
+        QFETCH(QString, path);
+        MediaPlayer* player = Form1->plejer;
+        const QString film = QStringLiteral(TEST_MEDIA_DIR "/clip.avi");
+        std::shared_ptr<ModalSeen> seen;
+        if (path == QLatin1String("click")) {
+            // Through QtWidgets' mouse handling: the dialog is cancelled,
+            // then setting the volume fails.
+            player->failNextCall(MediaPlayer::Operation::Volume);
+            answerFileDialog({});
+            seen = dismissNextMessage();
+            click(Form1->Button1);
+        } else if (path == QLatin1String("tick")) {
+            // The real timer, at the confirmed minute.
+            Form1->film = film;
+            fakeClock.set(14, 37, 10);
+            confirmTime(14, 37);
+            player->failNextCall(MediaPlayer::Operation::URL);
+            seen = dismissNextMessage();
+            QTRY_VERIFY_WITH_TIMEOUT(!Form1->isArmed(), 3000);
+        } else if (path == QLatin1String("close")) {
+            player->failNextCall(MediaPlayer::Operation::Close);
+            seen = dismissNextMessage();
+            QVERIFY(!Form1->close());
+            QVERIFY(Form1->isVisible());
+        } else if (path == QLatin1String("player")) {
+            // The player finds out only once it reads the file.
+            const QString bad = dir.filePath(QStringLiteral("sum.avi"));
+            QFile f(bad);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QRandomGenerator rng(7);
+            for (int i = 0; i < 64 * 1024; ++i)
+                f.putChar(char(rng.bounded(256)));
+            f.close();
+            seen = dismissNextMessage();
+            QTimer::singleShot(0, Form1, [=] { guarded([=] { player->setURL(bad); }); });
+        } else if (path == QLatin1String("foreign")) {
+            seen = dismissNextMessage();
+            QTimer::singleShot(0, Form1, [] { guarded([] { throw std::out_of_range("vector::at"); }); });
+        } else if (path == QLatin1String("key")) {
+            // Space on a stopped player starts its film again; that fails.
+            player->setURL(film);
+            QTRY_VERIFY_WITH_TIMEOUT(player->isPlaying(), 10000);
+            click(player->controlBar()->stopButton());
+            QTRY_VERIFY(!player->isPlaying());
+            player->failNextCall(MediaPlayer::Operation::URL);
+            seen = dismissNextMessage();
+            player->setFocus();
+            QTest::keyClick(player, Qt::Key_Space);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(seen->seen, 10000);
         QCOMPARE(seen->icon, QMessageBox::Critical);
-        // The next event is handled as usual.
-        raiser.raise = [] {};
-        QCoreApplication::postEvent(&raiser, new QEvent(QEvent::User));
-        QTRY_COMPARE(raiser.handled, 2);
+        QCOMPARE(seen->title, application()->title());
+        QVERIFY2(seen->text.endsWith(QLatin1Char('.')), qPrintable(seen->text));
+        if (path == QLatin1String("foreign"))
+            QCOMPARE(seen->text, QStringLiteral("vector::at."));
+        else if (path == QLatin1String("player"))
+            QVERIFY2(seen->text.startsWith(QStringLiteral("Film \"%1\" ne može da se pusti: ").arg(dir.filePath(QStringLiteral("sum.avi")))),
+                     qPrintable(seen->text));
+        else
+            QVERIFY2(seen->text.startsWith(QLatin1String("Plejer je odbio naredbu: ")), qPrintable(seen->text));
+
+        // The program goes on: the main window takes clicks, and a film plays.
+        QVERIFY(Form1->isEnabled());
         bool opened = false;
         onNextModal<QFileDialog>([&](QFileDialog* d) { opened = true; d->reject(); });
         click(Form1->Button1);
         QVERIFY(opened);
+        player->setURL(film);
+        QTRY_VERIFY_WITH_TIMEOUT(player->isPlaying() && player->framesDrawn() > 0, 10000);
     }
 
-    void unplayableFilmNamesTheFileAndTheReason_data()
+    // A failure while the scheduler is armed leaves the main window
+    // enabled, not locked for the rest of the run.
+    void failureWhileArmingLeavesTheMainWindowEnabled()
     {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QByteArray>("content");
-        QTest::addColumn<QString>("reason");
-        QByteArray noise(64 * 1024, Qt::Uninitialized);
-        QRandomGenerator rng(7);
-        for (char& c : noise)
-            c = char(rng.bounded(256));
-        QTest::newRow("missing") << "nema.avi" << QByteArray() << "fajl ne postoji";
-        QTest::newRow("folder") << "fascikla.avi" << QByteArray() << "to je fascikla, a ne fajl";
-        QTest::newRow("empty") << "prazan.avi" << QByteArray("") << "fajl je prazan";
-        QTest::newRow("random bytes") << "sum.avi" << noise << "format fajla nije prepoznat";
-        QTest::newRow("text") << "tekst.mpeg" << QByteArray("ovo nije film\n") << "format fajla nije prepoznat";
-    }
-    void unplayableFilmNamesTheFileAndTheReason()
-    {
-        QFETCH(QString, name);
-        QFETCH(QByteArray, content);
-        QFETCH(QString, reason);
-        const QString path = dir.filePath(name);
-        if (name == QLatin1String("fascikla.avi"))
-            QVERIFY(QDir().mkpath(path));
-        else if (!content.isNull()) {
-            QFile f(path);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(content);
-        }
-        auto seen = dismissNextMessage();
-        // Handed over from an event, as the scheduler does.
-        QTimer::singleShot(0, Form1, [path] { Form1->plejer->setURL(path); });
-        QTRY_VERIFY_WITH_TIMEOUT(seen->seen, 10000);
-        QCOMPARE(seen->icon, QMessageBox::Critical);
-        QCOMPARE(seen->text, QStringLiteral("Film \"%1\" ne može da se pusti: %2.").arg(path, reason));
-        QVERIFY(!Form1->plejer->isPlaying());
-        // A good film still plays afterwards.
-        Form1->plejer->setURL(QStringLiteral(TEST_MEDIA_DIR "/clip.avi"));
-        QTRY_VERIFY_WITH_TIMEOUT(Form1->plejer->framesDrawn() > 0, 10000);
-    }
-
-    void unreadableFilm()
-    {
-        if (::geteuid() == 0)
-            QSKIP("root reads every file");
-        const QString path = dir.filePath(QStringLiteral("zakljucan.avi"));
-        QFile::copy(QStringLiteral(TEST_MEDIA_DIR "/clip.avi"), path);
-        QFile::setPermissions(path, QFileDevice::WriteOwner);
-        auto seen = dismissNextMessage();
-        QTimer::singleShot(0, Form1, [path] { Form1->plejer->setURL(path); });
-        QTRY_VERIFY(seen->seen);
-        QCOMPARE(seen->text, QStringLiteral("Film \"%1\" ne može da se pusti: nema dozvole za čitanje.").arg(path));
+        MediaPlayer* player = Form1->plejer;
+        Form1->film = QStringLiteral(TEST_MEDIA_DIR "/clip.avi");
+        fakeClock.set(14, 36, 50);
+        confirmTime(14, 37);
+        // Three seconds before, the film is opened out of sight.
+        fakeClock.set(14, 36, 57, 1);
+        deliverTick();
+        QTRY_VERIFY(!player->preparedURL().isEmpty());
+        // Confirming again drops it, and that fails.
+        player->failNextCall(MediaPlayer::Operation::Stop);
+        auto error = dismissNextError();
+        confirmTime(14, 40);
+        QTRY_VERIFY(error->seen);
+        QCOMPARE(error->icon, QMessageBox::Critical);
+        QVERIFY(Form1->isEnabled());
+        QVERIFY(Form1->isArmed());
+        QCOMPARE(Form2->minut, 40);
     }
 
     void startupFailureText_data()

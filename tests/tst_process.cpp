@@ -1,7 +1,13 @@
 // The program as a process: its exit codes, the start-up failure box, and
 // SIGTERM ending it the normal way in every state.
 
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
 #include <QProcess>
+#include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
@@ -63,6 +69,26 @@ void clickInMainWindow(int x, int y)
     xdotool({"mousemove", QString::number(222 + x), QString::number(113 + y), "click", "1"});
 }
 
+// Whether a film moves in the player area, read from the X server's own
+// pixels: lit, and changing between two looks.
+bool filmMovesOnScreen()
+{
+    // The video area: the player at 35,30 of the window at 222,113, above
+    // its control bar.
+    const QRect area(222 + 35, 113 + 30, 245, 180);
+    const auto look = [&] { return QGuiApplication::primaryScreen()->grabWindow(0).toImage().copy(area); };
+    return QTest::qWaitFor([&] {
+        const QImage a = look();
+        QTest::qWait(200);
+        const QImage b = look();
+        int lit = 0;
+        for (int y = 0; y < a.height(); y += 5)
+            for (int x = 0; x < a.width(); x += 5)
+                lit += qGray(a.pixel(x, y)) > 40;
+        return a != b && lit > (a.width() / 5) * (a.height() / 5) / 2;
+    }, 10000);
+}
+
 } // namespace
 
 class ProcessTest : public QObject {
@@ -102,6 +128,47 @@ private slots:
         QVERIFY(program.waitForFinished(5000));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 1);
+    }
+
+    void sigtermOverTheStartupFailureBoxEndsWithCode1()
+    {
+        start({QStringLiteral("LD_PRELOAD=" NO_PLAYER_LIBRARY),
+               QStringLiteral("ASAN_OPTIONS=") + qEnvironmentVariable("ASAN_OPTIONS") + QStringLiteral(":verify_asan_link_order=0")});
+        QVERIFY(!findWindow(QStringLiteral("Application Error"), startWithinMsecs).isEmpty());
+        program.terminate();
+        QVERIFY(program.waitForFinished(exitWithinMsecs));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 1);
+    }
+
+    void noDisplayIsSaidPlainlyAndEndsWithCode1_data()
+    {
+        QTest::addColumn<QString>("display");
+        QTest::newRow("none at all") << QString();
+        QTest::newRow("one that cannot be reached") << ":97";
+    }
+    void noDisplayIsSaidPlainlyAndEndsWithCode1()
+    {
+        QFETCH(QString, display);
+        QTemporaryDir folder;
+        QProcess lone;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        if (!display.isEmpty())
+            env.insert(QStringLiteral("DISPLAY"), display);
+        lone.setProcessEnvironment(env);
+        lone.setWorkingDirectory(folder.path());
+        lone.setProcessChannelMode(QProcess::SeparateChannels);
+        lone.start(QStringLiteral(PUSTIFILM_BINARY), {});
+        QVERIFY(lone.waitForFinished(startWithinMsecs));
+        QCOMPARE(lone.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(lone.exitCode(), 1);
+        const QString said = QString::fromUtf8(lone.readAllStandardError());
+        QVERIFY2(said.contains(QLatin1String("pustifilm: ")) && said.contains(QLatin1String("ekran")), qPrintable(said));
+        // Nothing left behind: no core dump in the folder it ran in.
+        QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
     }
 
     void sigtermEndsTheProgramNormally_data()
@@ -145,7 +212,7 @@ private slots:
             }
             if (state == QLatin1String("playing")) {
                 xdotool({"key", "Return"});
-                QTest::qWait(1500);
+                QVERIFY(filmMovesOnScreen());
             }
         }
         if (state == QLatin1String("dialog")) {
@@ -162,5 +229,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(ProcessTest)
+QTEST_MAIN(ProcessTest)
 #include "tst_process.moc"

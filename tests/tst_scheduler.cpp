@@ -46,10 +46,7 @@ class SchedulerTest : public FormsFixture {
     bool tick()
     {
         const bool armed = Form1->isArmed();
-        int ran = 0;
-        QMetaObject::invokeMethod(Form1, [&] { ++ran; Form1->Timer1Timer(); }, Qt::QueuedConnection);
-        while (!ran)
-            QCoreApplication::processEvents();
+        deliverTick();
         QCoreApplication::processEvents();
         return armed && !Form1->isArmed();
     }
@@ -263,19 +260,36 @@ private slots:
         ::setClock(&clock);
     }
 
-    void ticksLandJustAfterTheWholeSecond_data()
+    // Each tick reads a clock that has just turned its second, whatever
+    // the phase of the second when the time was confirmed.
+    void ticksLandJustAfterEachWholeSecond_data()
     {
-        QTest::addColumn<QString>("now");
-        QTest::addColumn<int>("wait");
-        QTest::newRow("on the second") << "14:37:00.000" << 1001;
-        QTest::newRow("mid second") << "14:36:59.500" << 501;
-        QTest::newRow("end of second") << "14:36:59.999" << 2;
+        QTest::addColumn<int>("phase");
+        QTest::newRow("armed on the second") << 0;
+        QTest::newRow("armed mid second") << 500;
+        QTest::newRow("armed at the end of a second") << 990;
     }
-    void ticksLandJustAfterTheWholeSecond()
+    void ticksLandJustAfterEachWholeSecond()
     {
-        QFETCH(QString, now);
-        QFETCH(int, wait);
-        QCOMPARE(TForm1::msecsToNextTick(QDateTime(QDate(2026, 12, 22), at(now))), wait);
+        QFETCH(int, phase);
+        OffsetClock offset;
+        const QDateTime real = QDateTime::currentDateTime();
+        offset.offsetMsecs = (phase - real.time().msec() + 1000) % 1000;
+        ::setClock(&offset);
+        const QTime later = offset.now().time().addSecs(2 * 3600);
+        Form2->sat = later.hour();
+        Form2->minut = later.minute();
+        QList<QDateTime> ticks;
+        connect(Form1->Timer1, &QTimer::timeout, this, [&] { ticks << localClock().now(); });
+        const QDateTime armedAt = offset.now();
+        Form1->armScheduler();
+        QTRY_VERIFY_WITH_TIMEOUT(ticks.size() >= 3, 6000);
+        QVERIFY2(armedAt.msecsTo(ticks[0]) <= 1100, qPrintable(QString::number(armedAt.msecsTo(ticks[0]))));
+        for (qsizetype i = 0; i < ticks.size(); ++i) {
+            QVERIFY2(ticks[i].time().msec() < 60, qPrintable(ticks[i].toString(QStringLiteral("hh:mm:ss.zzz"))));
+            if (i > 0)
+                QCOMPARE(ticks[i].toSecsSinceEpoch() - ticks[i - 1].toSecsSinceEpoch(), 1);
+        }
     }
 
     void onlyAnArmedSchedulerTicks()

@@ -45,7 +45,7 @@ private slots:
                 ++confirmed;
             }
             const bool armed = Form1->isArmed();
-            Form1->Timer1Timer();
+            deliverTick();
             if (armed && !Form1->isArmed()) {
                 ++played;
                 QTRY_VERIFY_WITH_TIMEOUT(Form1->plejer->framesDrawn() > 0 && Form1->plejer->isPlaying(), 10000);

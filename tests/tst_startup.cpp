@@ -1,5 +1,6 @@
 // Start-up: which windows exist and show, and the layout values users see.
 
+#include "layout.h"
 #include "support.h"
 
 #include "app/Charset.h"
@@ -40,21 +41,14 @@ private slots:
         QCOMPARE(shown(), 1);
     }
 
-    void mainWindowLayout_data()
-    {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QRect>("geometry");
-        QTest::newRow("player") << "plejer" << QRect(35, 30, 245, 240);
-        QTest::newRow("film button") << "Button1" << QRect(300, 30, 215, 22);
-        QTest::newRow("time button") << "Button2" << QRect(300, 70, 215, 22);
-    }
+    void mainWindowLayout_data() { mainWindowLayoutRows(); }
     void mainWindowLayout()
     {
         QFETCH(QString, name);
-        QFETCH(QRect, geometry);
+        QFETCH(QRect, layout);
         auto* w = Form1->findChild<QWidget*>(name);
         QVERIFY(w);
-        QCOMPARE(w->geometry(), geometry);
+        QCOMPARE(w->geometry(), layout);
         QVERIFY(w->isVisible());
     }
 
