@@ -285,7 +285,7 @@ void TForm1::noteTick(const QDateTime& now)
 {
     if (ArmedPanel::minuteMissed(m_lastReading, now, Form2->sat, Form2->minut))
         m_missed = true;
-    else if (now < m_lastReading)
+    else if (m_missed && now < m_lastReading)
         // Set back: the minute may still come today.
         m_missed = false;
     m_lastReading = now;

@@ -15,8 +15,17 @@ const QColor textColour(0xe6, 0xe6, 0xe6);
 const QColor quietColour(0xa8, 0xa8, 0xa8);
 const QColor warningColour(0xff, 0xc1, 0x4d);
 
+// Each tick sets every text again; only a change costs a layout and a paint.
+void setText(QLabel* label, const QString& text)
+{
+    if (label->text() != text)
+        label->setText(text);
+}
+
 void setColour(QWidget* w, const QColor& colour)
 {
+    if (w->palette().color(QPalette::WindowText) == colour)
+        return;
     QPalette p = w->palette();
     p.setColor(QPalette::WindowText, colour);
     w->setPalette(p);
@@ -58,6 +67,11 @@ ArmedPanel::ArmedPanel(QWidget* parent) : QWidget(parent)
     m_caption = addLabel(layout, "caption", 9, false, quietColour, false);
     m_when = addLabel(layout, "when", 14, true, textColour, false);
     m_countdown = addLabel(layout, "countdown", 11, false, textColour, false);
+    // Opaque, so its repaint every second is its own only.
+    m_countdown->setAutoFillBackground(true);
+    QPalette black = m_countdown->palette();
+    black.setColor(QPalette::Window, Qt::black);
+    m_countdown->setPalette(black);
     m_hint = addLabel(layout, "hint", 9, false, quietColour, true);
     layout->addSpacing(4);
     m_cancel = new QPushButton(QStringLiteral("&Otkaži"), this);
@@ -78,10 +92,10 @@ void ArmedPanel::showNotArmed(const QString& film)
         w->hide();
     if (film.isEmpty()) {
         m_film->hide();
-        m_hint->setText(QStringLiteral("Izaberite film i podesite vreme puštanja."));
+        setText(m_hint, QStringLiteral("Izaberite film i podesite vreme puštanja."));
     } else {
         setFilmName(film, false);
-        m_hint->setText(QStringLiteral("Podesite vreme puštanja."));
+        setText(m_hint, QStringLiteral("Podesite vreme puštanja."));
     }
     m_hint->show();
     finish();
@@ -90,28 +104,41 @@ void ArmedPanel::showNotArmed(const QString& film)
 void ArmedPanel::showArmed(const QString& film, int hour, int minute, const QDateTime& now, bool missed)
 {
     const QString at = clockText(hour, minute);
-    m_notice->setText(QStringLiteral("Vreme %1 je propušteno.").arg(at));
+    setText(m_notice, QStringLiteral("Vreme %1 je propušteno.").arg(at));
     m_notice->setVisible(missed);
     setFilmName(film, film.isEmpty());
-    m_caption->setText(QStringLiteral("Vreme puštanja:"));
+    setText(m_caption, QStringLiteral("Vreme puštanja:"));
     m_caption->show();
-    const QDateTime start = nextStart(now, hour, minute);
-    if (start.isValid()) {
-        const qint64 days = now.date().daysTo(start.date());
+    // Worked out again only when the last answer no longer holds: the
+    // minute came, the clock went back, the offset changed, or a new time.
+    // Each local-time conversion rereads the zone, so the tick makes few.
+    const qint64 nowMsecs = now.toMSecsSinceEpoch();
+    const int offset = now.offsetFromUtc();
+    if (hour * 60 + minute != m_startFor || nowMsecs < m_startFromMsecs || offset != m_startOffset
+        || (m_startDate.isValid() && nowMsecs >= m_startMsecs + 60000)) {
+        const QDateTime start = nextStart(now, hour, minute);
+        m_startDate = start.date();
+        m_startMsecs = start.isValid() ? start.toMSecsSinceEpoch() : 0;
+        m_startFromMsecs = nowMsecs;
+        m_startOffset = offset;
+        m_startFor = hour * 60 + minute;
+    }
+    if (m_startDate.isValid()) {
+        const qint64 days = now.date().daysTo(m_startDate);
         const QString day = days <= 0 ? QStringLiteral("danas") : days == 1 ? QStringLiteral("sutra")
                                                                              : QStringLiteral("prekosutra");
-        m_when->setText(day + QStringLiteral(" u ") + at);
+        setText(m_when, day + QStringLiteral(" u ") + at);
         // Whole seconds still to wait, rounded up: the tick lands just
         // after a whole second.
-        const qint64 msecs = std::max<qint64>(0, now.msecsTo(start));
-        m_countdown->setText(countdownText((msecs + 999) / 1000));
+        const qint64 msecs = std::max<qint64>(0, m_startMsecs - nowMsecs);
+        setText(m_countdown, countdownText((msecs + 999) / 1000));
         m_countdown->show();
-        m_hint->setText(QStringLiteral("Izaberite film pre tog vremena."));
+        setText(m_hint, QStringLiteral("Izaberite film pre tog vremena."));
         m_hint->setVisible(film.isEmpty());
     } else {
-        m_when->setText(at);
+        setText(m_when, at);
         m_countdown->hide();
-        m_hint->setText(QStringLiteral("Ovo vreme ne postoji na satu; podesite drugo."));
+        setText(m_hint, QStringLiteral("Ovo vreme ne postoji na satu; podesite drugo."));
         m_hint->show();
     }
     m_when->show();
@@ -121,9 +148,14 @@ void ArmedPanel::showArmed(const QString& film, int hour, int minute, const QDat
 
 void ArmedPanel::setFilmName(const QString& film, bool warning)
 {
+    m_film->show();
+    if (film == m_filmPath && warning == m_filmWarning)
+        return;
+    m_filmPath = film;
+    m_filmWarning = warning;
     if (warning) {
         m_filmName.clear();
-        m_film->setText(QStringLiteral("Film nije izabran!"));
+        setText(m_film, QStringLiteral("Film nije izabran!"));
         m_film->setToolTip(QString());
     } else {
         // The name, not the folder: that is what the user recognises.
@@ -131,24 +163,31 @@ void ArmedPanel::setFilmName(const QString& film, bool warning)
         m_filmName = slash >= 0 && slash + 1 < film.size() ? film.mid(slash + 1) : film;
         m_film->setToolTip(film);
         const int room = width() - 2 * margin;
-        m_film->setText(room > 0 ? m_film->fontMetrics().elidedText(m_filmName, Qt::ElideMiddle, room) : m_filmName);
+        setText(m_film, room > 0 ? m_film->fontMetrics().elidedText(m_filmName, Qt::ElideMiddle, room) : m_filmName);
     }
     m_film->setAccessibleDescription(warning ? QString() : film);
     setColour(m_film, warning ? warningColour : textColour);
-    m_film->show();
 }
 
 void ArmedPanel::finish()
 {
-    // One text for a screen reader, as the labels read top to bottom.
-    setAccessibleDescription(lines().join(QLatin1Char(' ')));
+    // One text for a screen reader, as the labels read top to bottom; the
+    // countdown, which changes every second, it reads from its own label.
+    QStringList said = lines();
+    if (!m_countdown->isHidden())
+        said.removeOne(m_countdown->text());
+    if (accessibleDescription() != said.join(QLatin1Char(' ')))
+        setAccessibleDescription(said.join(QLatin1Char(' ')));
 }
 
 void ArmedPanel::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    // A fixed size: its text changes every second, and so needs no new
+    // layout each time.
+    m_countdown->setFixedSize(std::max(0, width() - 2 * margin), m_countdown->sizeHint().height());
     if (!m_filmName.isEmpty()) {
-        m_film->setText(m_film->fontMetrics().elidedText(m_filmName, Qt::ElideMiddle, width() - 2 * margin));
+        setText(m_film, m_film->fontMetrics().elidedText(m_filmName, Qt::ElideMiddle, width() - 2 * margin));
         finish();
     }
 }

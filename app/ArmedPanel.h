@@ -52,5 +52,14 @@ private:
     QLabel* m_countdown;
     QLabel* m_hint;
     QPushButton* m_cancel;
+    QString m_filmPath;
+    bool m_filmWarning = false;
     QString m_filmName;
+    // The next start as last worked out (no date: never), from when, at
+    // which offset from UTC, and for which time.
+    QDate m_startDate;
+    qint64 m_startMsecs = 0;
+    qint64 m_startFromMsecs = 0;
+    int m_startOffset = 0;
+    int m_startFor = -1;
 };

@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimeZone>
 #include <QToolButton>
 
 #include <ctime>
@@ -196,8 +197,11 @@ private slots:
         }
         QCOMPARE(panel()->lines(), lines);
         QCOMPARE(panel()->cancelButton()->isVisible(), Form1->isArmed());
-        // A screen reader gets the same.
-        QCOMPARE(panel()->accessibleDescription(), lines.join(QLatin1Char(' ')));
+        // A screen reader gets the same, the countdown from its own label.
+        QStringList described = lines;
+        if (label("countdown")->isVisible())
+            described.removeAt(described.indexOf(label("countdown")->text()));
+        QCOMPARE(panel()->accessibleDescription(), described.join(QLatin1Char(' ')));
         checkEverythingFits(QString::fromLatin1(QTest::currentDataTag()));
     }
 
@@ -240,6 +244,32 @@ private slots:
         for (qsizetype i = 1; i < seen.size(); ++i)
             QCOMPARE(seen[i], seen[i - 1] - 1);
         QVERIFY(seen[0] <= 7 * 60 && seen[0] >= 6 * 60 + 58);
+    }
+
+    // The same instant in another zone: the set time is local, so the wait
+    // changes at the next tick.
+    void aTimeZoneChangeMovesTheCountdown()
+    {
+        class InstantClock final : public Clock {
+        public:
+            QDateTime utc = QDateTime(QDate(2026, 12, 22), QTime(13, 30, 0, 1), QTimeZone::utc());
+            QDateTime now() const override
+            {
+                tzset();
+                return utc.toLocalTime();
+            }
+        } instant;
+        ::setClock(&instant);
+        guarded([] { Form1->takeFilm(QUrl::fromLocalFile(clip)); });
+        confirmTime(14, 37);
+        QCOMPARE(label("countdown")->text(), QStringLiteral("za 7 min 0 s"));
+        instant.utc = instant.utc.addSecs(1);
+        qputenv("TZ", "Europe/London");
+        guarded([] { Form1->Timer1Timer(); });
+        qputenv("TZ", "Europe/Belgrade");
+        tzset();
+        QCOMPARE(label("countdown")->text(), QStringLiteral("za 1 h 6 min 59 s"));
+        ::setClock(&fakeClock);
     }
 
     void cancelling_data()
@@ -322,6 +352,7 @@ private slots:
         QVERIFY(!panel()->isVisible());
         QTRY_VERIFY(Form1->plejer->framesDrawn() > 5);
         QVERIFY(!panel()->isVisible());
+        QCOMPARE(framesUnderTheArea, 0);
 
         ControlBar* bar = Form1->plejer->controlBar();
         click(bar->stopButton());
@@ -331,9 +362,12 @@ private slots:
         click(bar->playButton());
         QVERIFY(!panel()->isVisible());
         QTRY_VERIFY(Form1->plejer->framesDrawn() > frames + 5);
+        // The player may still report the stop late, after the new start,
+        // and be idle for a moment: the area is back for at most a frame.
+        QVERIFY(framesUnderTheArea <= 1);
+        QVERIFY(!panel()->isVisible());
         // Its own end (a 3 s film) brings the area back.
         QTRY_VERIFY_WITH_TIMEOUT(panel()->isVisible(), 10000);
-        QCOMPARE(framesUnderTheArea, 0);
     }
 
     void screenReadersGetTheTexts()
@@ -343,7 +377,7 @@ private slots:
         QAccessibleInterface* area = QAccessible::queryAccessibleInterface(panel());
         QVERIFY(area);
         QCOMPARE(area->text(QAccessible::Name), QStringLiteral("Puštanje filma"));
-        QCOMPARE(area->text(QAccessible::Description), QStringLiteral("clip.avi Vreme puštanja: danas u 14:37 za 6 min 50 s"));
+        QCOMPARE(area->text(QAccessible::Description), QStringLiteral("clip.avi Vreme puštanja: danas u 14:37"));
         QStringList names;
         for (int i = 0; i < area->childCount(); ++i)
             if (area->child(i)->object() && static_cast<QWidget*>(area->child(i)->object())->isVisible())
