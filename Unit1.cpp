@@ -3,6 +3,7 @@
 #include "app/Clock.h"
 #include "app/Error.h"
 #include "app/Guard.h"
+#include "app/Translation.h"
 #include "Unit2.h"
 #include "app/Charset.h"
 #include "app/ArmedPanel.h"
@@ -75,6 +76,7 @@ QFileDialog* TForm1::openDialog()
     OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
     OpenDialog1->setWindowTitle(property("openDialogTitle").toString());
     OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
+    showFileColumnsInSerbian(OpenDialog1);
     OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
     OpenDialog1->setFileMode(QFileDialog::AnyFile);
     // The dialog's own words in the program's language.

@@ -2,6 +2,7 @@
 
 #include "Error.h"
 #include "Guard.h"
+#include "Translation.h"
 #include "Unit1.h"
 #include "Unit2.h"
 
@@ -57,6 +58,7 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv)
     mallopt(M_ARENA_MAX, 2);
     // The player refuses to start under any other numeric locale.
     std::setlocale(LC_NUMERIC, "C");
+    setUpLanguageAndSettings(*this);
     m_title = titleFor(applicationFilePath());
     setApplicationName(m_title);
     setDesktopFileName(QStringLiteral("org.pustifilm.Pustifilm"));

@@ -1,7 +1,10 @@
-// Minute-to-frame: from the instant the local clock turns hh:mm:00 to the
-// film's first frame drawn in the main window, through the real scheduler,
-// player and window. The clock is the real one moved so the minute comes a
-// few seconds after each run starts.
+// Minute-to-frame, the program's side: the real scheduler, player and main
+// window, on the real clock moved so the set minute comes a few seconds
+// after each run starts. Each run prints the instant the clock turns
+// hh:mm:00 on the steady clock, for an outside observer (bench_watch) to
+// time the film's pixels against, and the program's own view of the parts:
+// "run prepared|late boundary NS tick MS handover MS load MS total MS".
+// Usage: bench_minute FILM [RUNS]
 
 #include "benchsupport.h"
 
@@ -35,8 +38,18 @@ public:
 };
 
 struct Run {
+    long long boundaryNs;
     double tick, handOver, load, total;
 };
+
+// The steady-clock instant at which a clock moved by offsetMsecs shows t.
+long long steadyNsAt(const QDateTime& t, qint64 offsetMsecs)
+{
+    using namespace std::chrono;
+    const long long mono = steadyNs();
+    const long long real = duration_cast<nanoseconds>(system_clock::now().time_since_epoch()).count();
+    return mono + ((t.toMSecsSinceEpoch() - offsetMsecs) * 1000000LL - real);
+}
 
 Run runOnce(const QString& film, bool changeFilmLate)
 {
@@ -70,9 +83,12 @@ Run runOnce(const QString& film, bool changeFilmLate)
         if (firstFrame.isNull())
             firstFrame = clock.base.now();
     });
+    Run r{};
+    r.boundaryNs = steadyNsAt(clock.boundary, clock.base.offsetMsecs);
     if (!QTest::qWaitFor([&] { return !firstFrame.isNull(); }, 15000))
         std::fprintf(stderr, "no frame within 15 s\n");
-    Run r{};
+    // Painted is not yet on screen: give the observer time to see it.
+    QTest::qWait(300);
     r.tick = double(clock.boundary.msecsTo(clock.firing));
     r.handOver = double(clock.firing.msecsTo(handedOver));
     r.load = double(handedOver.msecsTo(firstFrame));
@@ -94,19 +110,12 @@ int main(int argc, char** argv)
     const QString film = QString::fromLocal8Bit(argv[1]);
     const int runs = argc > 2 ? std::atoi(argv[2]) : 7;
     for (bool late : {false, true}) {
-        std::vector<double> tick, handOver, load, total;
         for (int i = 0; i < runs; ++i) {
             const Run r = runOnce(film, late);
-            tick.push_back(r.tick);
-            handOver.push_back(r.handOver);
-            load.push_back(r.load);
-            total.push_back(r.total);
+            std::printf("run %s boundary %lld tick %.1f handover %.1f load %.1f total %.1f\n",
+                        late ? "late" : "prepared", r.boundaryNs, r.tick, r.handOver, r.load, r.total);
+            std::fflush(stdout);
         }
-        std::printf("\nminute-to-frame, %s\n", late ? "film changed in the last second (not prepared)" : "film prepared before the minute");
-        print("  tick delay after hh:mm:00", tick, "ms");
-        print("  hand-over to the player", handOver, "ms");
-        print("  player load to first frame", load, "ms");
-        print("  minute to first frame", total, "ms");
     }
     return 0;
 }

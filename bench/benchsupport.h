@@ -7,29 +7,9 @@
 #include <QDateTime>
 #include <QTest>
 
-#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
-#include <vector>
-
-
-struct Figures {
-    double median, min, max;
-};
-
-inline Figures figures(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return {v[v.size() / 2], v.front(), v.back()};
-}
-
-inline void print(const char* name, const std::vector<double>& values, const char* unit)
-{
-    const Figures f = figures(values);
-    std::printf("%-34s median %8.2f %s   min %8.2f   max %8.2f   (n=%zu)\n", name, f.median, unit, f.min, f.max,
-                values.size());
-    std::fflush(stdout);
-}
 
 // The windows as at start-up, the main one on screen.
 inline void openMainWindow()
@@ -46,4 +26,12 @@ inline double processCpuSeconds()
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// The steady clock in nanoseconds, the one outside observers (bench_watch,
+// run.py) stamp what they see with.
+inline long long steadyNs()
+{
+    using namespace std::chrono;
+    return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
 }

@@ -1,17 +1,44 @@
 #!/usr/bin/env python3
-"""Measures pustifilm against the standalone mpv player, side by side, on
-one Xvfb server: minute-to-frame, start-up, waiting cost, memory and
-playback cost. Prints figures and ratios; never fails on a slow machine."""
+"""Measures pustifilm against its peers on Xvfb servers of real screen sizes:
+the standalone mpv player (--vo=x11, and --vo=gpu --gpu-sw=yes) and a bare
+Qt Widgets window. What is timed on screen is seen from outside the
+programs: XDamage events and the pixels read back (bench_mapped,
+bench_watch). Prints figures, ratios and goals; never fails on a slow
+machine.
 
-import json, os, signal, socket, statistics, subprocess, sys, tempfile, time
+Environment: BENCH_RUNS (alternating start-up rounds and minute runs,
+default 10), BENCH_SECONDS (each playback span, default 8), BENCH_WAIT
+(seconds of waiting cost, default 60), BENCH_QUICK=1 (3 runs, 3 s spans,
+10 s of waiting: a quick look, not figures to quote)."""
+
+import json, math, os, signal, socket, statistics, subprocess, sys, tempfile, threading, time, traceback
 
 BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build-bench")
 PROGRAM = os.path.join(BUILD, "pustifilm")
 BENCH = os.path.join(BUILD, "bench")
-MPV_WINDOW = ["mpv", "--no-config", "--vo=gpu", "--gpu-sw=yes", "--really-quiet"]
-MPV_IDLE = MPV_WINDOW + ["--idle=yes", "--force-window=yes"]
+FILMS = os.path.join(BUILD, "films")
+QUICK = os.environ.get("BENCH_QUICK") == "1"
+RUNS = max(1, int(os.environ.get("BENCH_RUNS", "3" if QUICK else "10")))
+SECONDS = float(os.environ.get("BENCH_SECONDS", "3" if QUICK else "8"))
+WAIT = float(os.environ.get("BENCH_WAIT", "10" if QUICK else "60"))
+SETTLE = 2.0  # seconds from the start of playback to the start of a span, for every player
+
+MPV = ["mpv", "--no-config", "--really-quiet"]
+MPV_X11 = MPV + ["--vo=x11"]
+MPV_GPU = MPV + ["--vo=gpu", "--gpu-sw=yes"]
+IDLE = ["--idle=yes", "--force-window=yes"]
+BARE_QT = os.path.join(BENCH, "bare_qt")
 TICKS = os.sysconf("SC_CLK_TCK")
-results = []
+# Long enough for a span after the settling; the frame counter wraps after 65536.
+FILM_SECONDS = max(15, math.ceil(SETTLE + SECONDS + 3))
+# name: (width, height, fps, encoder)
+FILM_KINDS = {
+    "720p30": (1280, 720, 30, "h264"),
+    "1080p30": (1920, 1080, 30, "h264"),
+    "2160p30": (3840, 2160, 30, "hevc"),
+    "2160p60": (3840, 2160, 60, "hevc"),
+}
+results = []  # (figure, ours, peer name, peer value, unit, goal)
 
 
 def log(text=""):
@@ -23,20 +50,17 @@ def quiet(cmd, **kw):
 
 
 def cpu_seconds(pid):
-    with open(f"/proc/{pid}/stat") as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / TICKS
-
-
-def cpu_seconds_precise(pid):
-    """On-CPU time of all threads in nanoseconds, from the scheduler."""
+    """On-CPU time of all threads, from the scheduler (nanosecond counts)."""
     total = 0
-    for task in os.listdir(f"/proc/{pid}/task"):
-        try:
-            with open(f"/proc/{pid}/task/{task}/schedstat") as f:
-                total += int(f.read().split()[0])
-        except (FileNotFoundError, ProcessLookupError):
-            pass
+    try:
+        for task in os.listdir(f"/proc/{pid}/task"):
+            try:
+                with open(f"/proc/{pid}/task/{task}/schedstat") as f:
+                    total += int(f.read().split()[0])
+            except (FileNotFoundError, ProcessLookupError):
+                pass
+    except FileNotFoundError:
+        return float("nan")
     return total / 1e9
 
 
@@ -71,6 +95,71 @@ def stop(p):
             p.wait()
 
 
+def median(values):
+    return statistics.median(values) if values else float("nan")
+
+
+def p95(values):
+    """Nearest rank: the smallest value at or above 95 % of the runs."""
+    if not values:
+        return float("nan")
+    v = sorted(values)
+    return v[max(0, math.ceil(0.95 * len(v)) - 1)]
+
+
+def spread(values, unit="ms"):
+    if not values:
+        return "no value"
+    return f"median {median(values):.1f} {unit} (min {min(values):.1f}, max {max(values):.1f}, n={len(values)})"
+
+
+def shown(value, unit):
+    digits = {"s/s": 3, "s": 2, "": 0}.get(unit, 1)
+    return f"{value:.{digits}f} {unit}".strip()
+
+
+def record(name, ours, peer_name, peer, unit, goal=None):
+    """One figure; the ratio is pustifilm / peer when there is a peer. A goal
+    starting "ratio" is for the ratio, any other for the figure itself."""
+    results.append((name, ours, peer_name, peer, unit, goal))
+    text = f"  => {name}: pustifilm {shown(ours, unit)}"
+    if peer_name:
+        ratio = f"{ours / peer:.2f}" if peer else "-"
+        text += f", {peer_name} {shown(peer, unit)}, ratio {ratio}"
+    if goal:
+        text += f"   (goal: {goal})"
+    log(text)
+
+
+# --- the X servers, the mouse, mpv's IPC ------------------------------------
+
+class Screen:
+    def __init__(self, width, height):
+        self.size = (width, height)
+        for _ in range(10):
+            r, w = os.pipe()
+            self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", f"{width}x{height}x24",
+                                          "-nolisten", "tcp"], pass_fds=(w,), stderr=subprocess.DEVNULL)
+            os.close(w)
+            self.display = ":" + os.read(r, 16).decode().strip()
+            os.close(r)
+            os.environ["DISPLAY"] = self.display
+            # A server that lost a race for its number with another one
+            # starting beside it says the number, then gives up.
+            time.sleep(0.2)
+            if self.xvfb.poll() is None and subprocess.run(["xdotool", "getmouselocation"], capture_output=True,
+                                                           timeout=10).returncode == 0:
+                break
+            self.close()
+        # Still, away from any control bar: a player that hides its bar may.
+        xdotool("mousemove", width - 1, height // 2)
+
+    def close(self):
+        if self.xvfb.poll() is None:
+            self.xvfb.terminate()
+        self.xvfb.wait()
+
+
 def xdotool(*args):
     subprocess.run(["xdotool", *map(str, args)], check=False, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
@@ -84,6 +173,120 @@ def wait_window(name, timeout=10):
         time.sleep(0.05)
     return None
 
+
+class MpvIpc:
+    def __init__(self, path, timeout=10):
+        end = time.time() + timeout
+        self.sock = socket.socket(socket.AF_UNIX)
+        while True:
+            try:
+                self.sock.connect(path)
+                break
+            except OSError:
+                if time.time() > end:
+                    raise
+                time.sleep(0.02)
+        self.sock.settimeout(10)
+        self.file = self.sock.makefile("r")
+
+    def command(self, *args):
+        self.sock.sendall((json.dumps({"command": list(args)}) + "\n").encode())
+        while True:
+            line = json.loads(self.file.readline())
+            if "event" not in line:
+                return line.get("data")
+
+    def number(self, prop):
+        return self.command("get_property", prop) or 0
+
+    def dropped(self):
+        return self.number("frame-drop-count") + self.number("decoder-frame-drop-count")
+
+    def close(self):
+        self.sock.close()
+
+
+class Watcher:
+    """bench_watch in the background: the film frames seen on screen, as
+    (steady ns, frame) changes; frame -1 is something else."""
+
+    def __init__(self, seconds, lock=False):
+        cmd = [os.path.join(BENCH, "bench_watch"), str(seconds)] + (["--lock"] if lock else [])
+        self.p = subprocess.Popen(cmd, stdout=subprocess.PIPE, text=True)
+        self.seen = []
+        self.changed = threading.Condition()
+        self.p.stdout.readline()  # ready
+        self.thread = threading.Thread(target=self._read, daemon=True)
+        self.thread.start()
+
+    def _read(self):
+        for line in self.p.stdout:
+            parts = line.split()
+            if len(parts) == 2 and parts[0].isdigit():
+                with self.changed:
+                    self.seen.append((int(parts[0]), int(parts[1])))
+                    self.changed.notify_all()
+
+    def first_film(self, after_ns, before_ns=None):
+        for t, f in self.seen:
+            if t >= after_ns and (before_ns is None or t < before_ns) and f >= 0:
+                return t, f
+        return None
+
+    def wait_film(self, after_ns, timeout):
+        end = time.time() + timeout
+        with self.changed:
+            while True:
+                hit = self.first_film(after_ns)
+                if hit or time.time() > end:
+                    return hit
+                self.changed.wait(0.05)
+
+    def frames(self, start_ns, end_ns):
+        """Distinct film frames seen in a span, and the ones between the
+        first and the last of them that never reached the screen."""
+        codes = {f for t, f in self.seen if start_ns <= t <= end_ns and f >= 0}
+        if not codes:
+            return 0, 0
+        return len(codes), max(codes) - min(codes) + 1 - len(codes)
+
+    def stop(self):
+        stop(self.p)
+        self.thread.join(2)
+
+
+# --- films ------------------------------------------------------------------
+
+def make_film(kind):
+    """A film with the frame number marked for bench_watch (see there): a
+    magenta border W/64 wide and two rows of 16 squares W/32 wide, the
+    number's bits and their inverse. Made once, kept in the build folder."""
+    width, height, fps, codec = FILM_KINDS[kind]
+    path = os.path.join(FILMS, f"film{kind}-{FILM_SECONDS}s.mp4")
+    if os.path.exists(path):
+        log(f"   {os.path.basename(path)}: {width}x{height} {codec} {fps} fps, kept from an earlier run")
+        return path
+    os.makedirs(FILMS, exist_ok=True)
+    b, q, d = width // 64, width // 32, FILM_SECONDS
+    bits = "lum='255*mod(floor(N/pow(2\\,15-X))+Y\\,2)'"
+    encoder = (["-c:v", "libx264", "-preset", "veryfast"] if codec == "h264" else
+               ["-c:v", "libx265", "-preset", "ultrafast", "-x265-params", "log-level=error", "-tag:v", "hvc1"])
+    started = time.time()
+    subprocess.run(["ffmpeg", "-loglevel", "error", "-y",
+                    "-f", "lavfi", "-i", f"testsrc2=s={width - 2 * b}x{height - 2 * b}:r={fps}:d={d}",
+                    "-f", "lavfi", "-i", f"color=black:s=16x2:r={fps}:d={d},format=gray,geq={bits}",
+                    "-f", "lavfi", "-i", f"sine=frequency=300:d={d}",
+                    "-filter_complex", f"[0]pad={width}:{height}:{b}:{b}:color=magenta[base];"
+                                       f"[1]scale={16 * q}:{2 * q}:flags=neighbor[code];"
+                                       f"[base][code]overlay={b}:{b},format=yuv420p[v]",
+                    "-map", "[v]", "-map", "2", *encoder, "-c:a", "aac", "-t", str(d), path + ".part.mp4"],
+                   check=True)
+    os.replace(path + ".part.mp4", path)
+    log(f"   made {os.path.basename(path)}: {width}x{height} {codec} {fps} fps, {d} s, in {time.time() - started:.0f} s")
+    return path
+
+
+# --- the program through its windows ----------------------------------------
 
 def click(x, y):
     # No window manager: client areas start at the windows' positions.
@@ -99,7 +302,7 @@ def start_program():
     return p
 
 
-def arm(p, hour, film=None):
+def arm(hour, film=None):
     """Chooses a film and confirms a time through the real windows."""
     if film:
         click(222 + 400, 113 + 40)
@@ -119,111 +322,300 @@ def arm(p, hour, film=None):
     time.sleep(0.3)
 
 
-def record(name, ours, peer, unit, goal=None):
-    ratio = ours / peer if peer else float("nan")
-    results.append((name, ours, peer, ratio, unit, goal))
-    goal_text = f"   goal {goal}" if goal else ""
-    log(f"{name:<38} pustifilm {ours:10.3f} {unit:<6} mpv {peer:10.3f} {unit:<6} ratio {ratio:5.2f}{goal_text}")
-
-
-def mpv_ipc(path, prop):
+def playback(film, where, seconds, xvfb=None):
+    """bench_playback: the program's player, with its own counts, and the X
+    server's CPU over the same span when its process is given."""
+    errors = tempfile.TemporaryFile("w+")
+    p = subprocess.Popen([os.path.join(BENCH, "bench_playback"), film, str(seconds), where], stdout=subprocess.PIPE,
+                         stderr=errors, text=True)
+    # Reading its lines must not wait for ever on a hung harness.
+    guard = threading.Timer(SETTLE + seconds + 90, p.kill)
+    guard.start()
     try:
-        s = socket.socket(socket.AF_UNIX)
-        s.connect(path)
-        s.sendall((json.dumps({"command": ["get_property", prop]}) + "\n").encode())
-        data = s.recv(4096).decode().splitlines()[0]
-        s.close()
-        return json.loads(data).get("data", 0) or 0
-    except OSError:
-        return -1
+        x0 = x1 = 0
+        out = []
+        for line in p.stdout:
+            if line.startswith("measuring"):
+                x0 = cpu_seconds(xvfb.pid) if xvfb else 0
+            elif line.startswith("video"):
+                x1 = cpu_seconds(xvfb.pid) if xvfb else 0
+                out = line.split()
+        p.wait(30)
+    finally:
+        guard.cancel()
+        stop(p)
+    if not out:
+        errors.seek(0)
+        said = [line for line in errors.read().splitlines() if "ALSA" not in line and "pw.conf" not in line]
+        raise RuntimeError(f"bench_playback {where} ended with {p.returncode}, printing no figures: " + " / ".join(said[-5:]))
+    v = dict(zip(out[::2], out[1::2]))
+    r = {"video": v["video"], "cpu": float(v["cpu"]), "drawn": float(v["drawn"]), "dropped": int(v["dropped"]),
+         "from": int(v["from"]), "to": int(v["to"])}
+    r["x"] = (x1 - x0) / ((r["to"] - r["from"]) / 1e9)
+    return r
+
+
+def mpv_playback(film, cmd, seconds, tmp, xvfb=None):
+    """mpv playing film: CPU per second and frames dropped by its own count
+    over a span starting SETTLE seconds after its start."""
+    sock = os.path.join(tmp, "mpv-play.sock")
+    peer = quiet(cmd + [f"--input-ipc-server={sock}", film])
+    started = time.monotonic()
+    try:
+        ipc = MpvIpc(sock)
+        time.sleep(max(0, started + SETTLE - time.monotonic()))
+        c0, d0, t0 = cpu_seconds(peer.pid), ipc.dropped(), time.monotonic_ns()
+        x0 = cpu_seconds(xvfb.pid) if xvfb else 0
+        time.sleep(seconds)
+        c1, d1, t1 = cpu_seconds(peer.pid), ipc.dropped(), time.monotonic_ns()
+        x1 = cpu_seconds(xvfb.pid) if xvfb else 0
+        ipc.close()
+    finally:
+        stop(peer)
+    span = (t1 - t0) / 1e9
+    return {"cpu": (c1 - c0) / span, "dropped": d1 - d0, "from": t0, "to": t1, "x": (x1 - x0) / span}
+
+
+# --- the measurements -------------------------------------------------------
+
+def startup():
+    log(f"\n1. start-up: process start to its first window mapped / first drawn in (ms), {RUNS} alternating rounds")
+    peers = [("pustifilm", [PROGRAM]), ("bare Qt", [BARE_QT]),
+             ("mpv x11", MPV_X11 + IDLE + ["--geometry=545x335"]), ("mpv gpu-sw", MPV_GPU + IDLE + ["--geometry=545x335"])]
+    mapped = {name: [] for name, _ in peers}
+    painted = {name: [] for name, _ in peers}
+    for _ in range(RUNS):
+        for name, cmd in peers:
+            out = subprocess.run([os.path.join(BENCH, "bench_mapped"), *cmd], capture_output=True, text=True,
+                                 timeout=60).stdout.split()
+            if len(out) == 2 and float(out[1]) >= 0:
+                mapped[name].append(float(out[0]))
+                painted[name].append(float(out[1]))
+            time.sleep(0.3)
+    for name, _ in peers:
+        log(f"   {name:<11} mapped {spread(mapped[name])}; painted {spread(painted[name])}")
+    ours = median(painted["pustifilm"])
+    record("start-up to painted window, median", ours, "mpv x11", median(painted["mpv x11"]), "ms", "ratio <= 0.6")
+    record("start-up to painted window, median", ours, "bare Qt", median(painted["bare Qt"]), "ms", "ratio <= 3")
+    record("start-up to painted window, median", ours, "mpv gpu-sw", median(painted["mpv gpu-sw"]), "ms")
+
+
+def waiting_and_memory(film):
+    log(f"\n2. waiting cost over {WAIT:.0f} s and memory: armed pustifilm beside idle peers")
+    ours = start_program()
+    rss_ours = status_kb(ours.pid, "VmRSS") / 1024
+    arm((time.localtime().tm_hour + 12) % 24)
+    peers = {"mpv gpu-sw": quiet(MPV_GPU + IDLE), "mpv x11": quiet(MPV_X11 + IDLE), "bare Qt": quiet([BARE_QT])}
+    time.sleep(3)
+    rss = {name: status_kb(p.pid, "VmRSS") / 1024 for name, p in peers.items()}
+    procs = {"pustifilm": ours, **peers}
+    c0 = {n: cpu_seconds(p.pid) for n, p in procs.items()}
+    s0 = {n: switches(p.pid) for n, p in procs.items()}
+    time.sleep(WAIT)
+    cpu = {n: (cpu_seconds(p.pid) - c0[n]) / WAIT for n, p in procs.items()}
+    sw = {n: (switches(p.pid) - s0[n]) / WAIT for n, p in procs.items()}
+    for p in procs.values():
+        stop(p)
+    log("   " + "; ".join(f"{n}: {cpu[n] * 3600:.2f} s CPU per hour, {sw[n]:.2f} wake-ups/s" for n in procs))
+    log(f"   idle RSS: pustifilm {rss_ours:.1f} MiB; " + "; ".join(f"{n} {v:.1f} MiB" for n, v in rss.items()))
+    record("waiting: CPU per hour", cpu["pustifilm"] * 3600, "mpv gpu-sw", cpu["mpv gpu-sw"] * 3600, "s", "<= 1 s")
+    record("waiting: wake-ups per second", sw["pustifilm"], "mpv gpu-sw", sw["mpv gpu-sw"], "/s")
+    record("idle memory after start-up (RSS)", rss_ours, "mpv gpu-sw", rss["mpv gpu-sw"], "MiB", "ratio <= 0.6")
+    record("idle memory after start-up (RSS)", rss_ours, "mpv x11", rss["mpv x11"], "MiB")
+
+    ours = start_program()
+    arm(None, film)
+    time.sleep(8)
+    peak_ours = status_kb(ours.pid, "VmHWM") / 1024
+    stop(ours)
+    peak = {}
+    for name, cmd in (("mpv gpu-sw", MPV_GPU), ("mpv x11", MPV_X11)):
+        peer = quiet(cmd + ["--geometry=245x200", film])
+        time.sleep(8)
+        peak[name] = status_kb(peer.pid, "VmHWM") / 1024
+        stop(peer)
+    record("peak memory while playing 720p (VmHWM)", peak_ours, "mpv gpu-sw", peak["mpv gpu-sw"], "MiB")
+    record("peak memory while playing 720p (VmHWM)", peak_ours, "mpv x11", peak["mpv x11"], "MiB")
+
+
+def area_playback(film, tmp):
+    log(f"\n3. playback cost in the player area, 1280x720 H.264 30 fps, {SECONDS:.0f} s after {SETTLE:.0f} s to settle")
+    ours = playback(film, "area", SECONDS)
+    log(f"   pustifilm: video area {ours['video']}, {ours['cpu']:.3f} s/s, drawn {ours['drawn']:.1f}/s,"
+        f" dropped {ours['dropped']}")
+    geometry = ["--geometry=" + ours["video"]]
+    peers = {"mpv gpu-sw": mpv_playback(film, MPV_GPU + geometry, SECONDS, tmp),
+             "mpv x11": mpv_playback(film, MPV_X11 + geometry, SECONDS, tmp)}
+    for name, p in peers.items():
+        log(f"   {name}: window {ours['video']}, {p['cpu']:.3f} s/s, dropped {p['dropped']}")
+    record("playback CPU per second, player area", ours["cpu"], "mpv gpu-sw", peers["mpv gpu-sw"]["cpu"], "s/s",
+           "ratio <= 0.8")
+    record("playback CPU per second, player area", ours["cpu"], "mpv x11", peers["mpv x11"]["cpu"], "s/s")
+    return ours["video"]
+
+
+def minute(kind, film, video, tmp):
+    """bench_minute runs, timed by the film's own pixels on screen."""
+    watcher = Watcher(2 * RUNS * 8 + 30)
+    try:
+        out = subprocess.run([os.path.join(BENCH, "bench_minute"), film, str(RUNS)], capture_output=True,
+                             text=True, timeout=2 * RUNS * 20 + 60).stdout
+    finally:
+        time.sleep(0.2)
+        watcher.stop()
+    runs = [line.split() for line in out.splitlines() if line.startswith("run ")]
+    boundaries = [int(r[3]) for r in runs] + [None]
+    on_screen = {}
+    for mode in ("prepared", "late"):
+        seen, inside, not_first, early, missing = [], [], [], 0, 0
+        for i, r in enumerate(runs):
+            if r[1] != mode:
+                continue
+            inside.append(float(dict(zip(r[2::2], r[3::2]))["total"]))
+            # Film pixels before the minute, since this run's window came up.
+            if watcher.first_film(boundaries[i] - 3_400_000_000, boundaries[i]):
+                early += 1
+            hit = watcher.first_film(boundaries[i], boundaries[i + 1])
+            if not hit:
+                missing += 1
+                continue
+            seen.append((hit[0] - boundaries[i]) / 1e6)
+            if hit[1] != 0:
+                not_first.append(hit[1])
+        what = "film prepared" if mode == "prepared" else "film changed in the last second (not prepared)"
+        log(f"   {kind}, {what}: on screen {spread(seen)}, 95th percentile {p95(seen):.1f} ms;"
+            f" the program's own count {spread(inside)}")
+        if not_first or early or missing:
+            log(f"     first picture on screen a later frame than the first: {not_first or 'never'};"
+                f" film on screen before the minute: {early} runs; film never seen: {missing} runs")
+        on_screen[mode] = seen
+    record(f"minute-to-frame {kind}, prepared, median", median(on_screen["prepared"]), None, None, "ms", "<= 50 ms")
+    record(f"minute-to-frame {kind}, prepared, 95th percentile", p95(on_screen["prepared"]), None, None, "ms")
+    peer = mpv_loadfile(film, video, tmp)
+    log(f"   {kind}, mpv x11 --idle, loadfile to the film's first frame on screen: {spread(peer)},"
+        f" 95th percentile {p95(peer):.1f} ms")
+    record(f"not prepared {kind}: first frame on screen, median", median(on_screen["late"]), "mpv x11 loadfile",
+           median(peer), "ms", "ratio <= 1.0")
+
+
+def mpv_loadfile(film, video, tmp):
+    sock = os.path.join(tmp, "mpv-idle.sock")
+    peer = quiet(MPV_X11 + IDLE + [f"--geometry={video}", f"--input-ipc-server={sock}"])
+    times = []
+    try:
+        ipc = MpvIpc(sock)
+        time.sleep(1)
+        watcher = Watcher(RUNS * 12 + 10)
+        try:
+            for _ in range(RUNS):
+                sent = time.monotonic_ns()
+                ipc.command("loadfile", film)
+                hit = watcher.wait_film(sent, 10)
+                if hit:
+                    times.append((hit[0] - sent) / 1e6)
+                    if hit[1] != 0:
+                        log(f"     mpv showed frame {hit[1]} first")
+                time.sleep(0.3)
+                ipc.command("stop")
+                time.sleep(0.5)
+        finally:
+            watcher.stop()
+        ipc.close()
+    finally:
+        stop(peer)
+    return times
+
+
+def fullscreen(kind, film, tmp, screen):
+    """Both players fullscreen: CPU, and the frames bench_watch sees."""
+    width, height, fps, codec = FILM_KINDS[kind]
+    log(f"\n   {kind} ({width}x{height} {codec} {fps} fps) on a {screen.size[0]}x{screen.size[1]} screen,"
+        f" {SECONDS:.0f} s after {SETTLE:.0f} s to settle")
+    figures = {}
+    for name in ("pustifilm", "mpv x11 --fs"):
+        watcher = Watcher(SETTLE + SECONDS + 30, lock=True)
+        try:
+            if name == "pustifilm":
+                r = playback(film, "fullscreen", SECONDS, screen.xvfb)
+            else:
+                r = mpv_playback(film, MPV_X11 + ["--fs"], SECONDS, tmp, screen.xvfb)
+        finally:
+            watcher.stop()
+        count, r["gaps"] = watcher.frames(r["from"], r["to"])
+        r["shown"] = count / ((r["to"] - r["from"]) / 1e9)
+        own = f"drawn {r['drawn']:.1f}/s, dropped {r['dropped']}" if name == "pustifilm" else f"dropped {r['dropped']}"
+        video = f"video {r['video']}, " if name == "pustifilm" else ""
+        log(f"   {name}: {video}CPU {r['cpu']:.3f} s/s (X server {r['x']:.3f} s/s); on screen {r['shown']:.1f}"
+            f" frames/s, {r['gaps']} never shown; its own count: {own}")
+        figures[name] = r
+    return figures["pustifilm"], figures["mpv x11 --fs"]
+
+
+def fullscreen_case(kind, film, size, tmp):
+    screen = Screen(*size)
+    try:
+        ours, peer = fullscreen(kind, film, tmp, screen)
+    finally:
+        screen.close()
+    if kind.endswith("p30"):
+        record(f"fullscreen CPU per second, {kind}", ours["cpu"], "mpv x11 --fs", peer["cpu"], "s/s", "ratio <= 0.9")
+    else:
+        record(f"frames shown per second, {kind} fullscreen", ours["shown"], "mpv x11 --fs", peer["shown"], "/s",
+               "60 /s")
+        record(f"frames never shown in {SECONDS:.0f} s, {kind}", ours["gaps"], "mpv x11 --fs", peer["gaps"], "")
+        record(f"frames dropped by the player's own count, {kind}", ours["dropped"], "mpv x11 --fs",
+               peer["dropped"], "")
+
+
+def section(name, fn, *args):
+    """A failed part is reported and the rest still runs."""
+    try:
+        return fn(*args)
+    except Exception:
+        log(f"   {name} could not be measured:")
+        log("   " + traceback.format_exc().replace("\n", "\n   "))
+        return None
+
+
+def table():
+    log("\n| figure | pustifilm | peer | peer's figure | ratio | goal |")
+    log("|---|---|---|---|---|---|")
+    for name, ours, peer_name, peer, unit, goal in results:
+        ratio = f"{ours / peer:.2f}" if peer_name and peer else ""
+        log(f"| {name} | {shown(ours, unit)} | {peer_name or ''} | {shown(peer, unit) if peer_name else ''} | {ratio} |"
+            f" {goal or ''} |")
 
 
 def main():
     tmp = tempfile.mkdtemp()
-    film = os.path.join(tmp, "film720.mp4")
-    subprocess.run(["ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=1280x720:rate=25",
-                    "-f", "lavfi", "-i", "sine=frequency=300", "-t", "30", "-c:v", "libx264", "-preset", "veryfast",
-                    "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", film], check=True)
-
     os.makedirs(os.path.join(tmp, "runtime"), mode=0o700)
     os.environ["XDG_RUNTIME_DIR"] = os.path.join(tmp, "runtime")
-    r, w = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x800x24", "-nolisten", "tcp"],
-                            pass_fds=(w,), stderr=subprocess.DEVNULL)
-    os.close(w)
-    os.environ["DISPLAY"] = ":" + os.read(r, 16).decode().strip()
-    log(f"machine: {os.cpu_count()} cores; {time.strftime('%Y-%m-%d')}; display {os.environ['DISPLAY']}\n")
+    os.environ["QT_QPA_PLATFORM"] = "xcb"
+    started = time.time()
+    mpv = subprocess.run(["mpv", "--version"], capture_output=True, text=True).stdout.split()[1]
+    load = ", ".join(f"{v:.1f}" for v in os.getloadavg())
+    log(f"machine: {os.cpu_count()} cores, load average {load} before the start; {time.strftime('%Y-%m-%d')};"
+        f" mpv {mpv}; runs {RUNS}, spans {SECONDS:.0f} s, waiting {WAIT:.0f} s")
+    log("films (made once, kept in the build folder):")
+    films = {kind: make_film(kind) for kind in FILM_KINDS}
+
+    screen = Screen(1280, 800)
     try:
-        log("1. minute-to-frame (real scheduler, player and window; injected clock)")
-        subprocess.run([os.path.join(BENCH, "bench_minute"), film, "9"], stderr=subprocess.DEVNULL)
-
-        log("\n2. start-up: process start to first window mapped / first painted (ms), alternating, 10 runs each")
-        ours_map, ours_paint, mpv_map, mpv_paint = [], [], [], []
-        for _ in range(10):
-            for cmd, m, pnt in ((PROGRAM, ours_map, ours_paint), (MPV_IDLE, mpv_map, mpv_paint)):
-                out = subprocess.run([os.path.join(BENCH, "bench_mapped"), *([cmd] if isinstance(cmd, str) else cmd)],
-                                     capture_output=True, text=True).stdout.split()
-                if len(out) == 2:
-                    m.append(float(out[0]))
-                    pnt.append(float(out[1]))
-                time.sleep(0.3)
-        for label, o, p in (("mapped", ours_map, mpv_map), ("painted", ours_paint, mpv_paint)):
-            log(f"   {label}: pustifilm median {statistics.median(o):.1f} (min {min(o):.1f}, max {max(o):.1f});"
-                f" mpv median {statistics.median(p):.1f} (min {min(p):.1f}, max {max(p):.1f})")
-        record("start-up to painted window, median", statistics.median(ours_paint), statistics.median(mpv_paint), "ms",
-               "<= 0.8")
-
-        log("\n3./4. waiting cost over 60 s and memory, armed pustifilm and idle mpv side by side")
-        ours = start_program()
-        rss_ours = status_kb(ours.pid, "VmRSS") / 1024
-        arm(ours, (time.localtime().tm_hour + 12) % 24)
-        peer = quiet(MPV_IDLE)
-        time.sleep(3)
-        rss_peer = status_kb(peer.pid, "VmRSS") / 1024
-        c0, s0 = cpu_seconds_precise(ours.pid), switches(ours.pid)
-        pc0, ps0 = cpu_seconds_precise(peer.pid), switches(peer.pid)
-        time.sleep(60)
-        cpu_o, cpu_p = cpu_seconds_precise(ours.pid) - c0, cpu_seconds_precise(peer.pid) - pc0
-        sw_o, sw_p = switches(ours.pid) - s0, switches(peer.pid) - ps0
-        record("waiting: CPU per hour", cpu_o * 60, cpu_p * 60, "s", "<= 1 s")
-        record("waiting: wake-ups per second", sw_o / 60, sw_p / 60, "/s")
-        record("idle memory after start-up (RSS)", rss_ours, rss_peer, "MiB", "<= 0.6")
-        stop(ours)
-        stop(peer)
-
-        ours = start_program()
-        arm(ours, None, film)
-        time.sleep(8)
-        peak_ours = status_kb(ours.pid, "VmHWM") / 1024
-        stop(ours)
-        peer = quiet(MPV_WINDOW + ["--geometry=245x200", film])
-        time.sleep(8)
-        peak_peer = status_kb(peer.pid, "VmHWM") / 1024
-        stop(peer)
-        record("peak memory while playing (VmHWM)", peak_ours, peak_peer, "MiB")
-
-        log("\n5. playback cost, 1280x720 H.264 25 fps, 8 s after 1.5 s to settle")
-        out = subprocess.run([os.path.join(BENCH, "bench_playback"), film, "8"], capture_output=True, text=True).stdout
-        log(out.rstrip())
-        ours_cpu = {}
-        for line in out.splitlines():
-            where = "area" if line.startswith("player area") else "fullscreen"
-            ours_cpu[where] = float(line.split("cpu")[1].split()[0])
-            ours_cpu[where + " dropped"] = int(line.rsplit("dropped", 1)[1])
-        for where, geometry in (("area", ["--geometry=245x200"]), ("fullscreen", ["--fs"])):
-            sock = os.path.join(tmp, f"mpv-{where}.sock")
-            peer = quiet(MPV_WINDOW + geometry + [f"--input-ipc-server={sock}", film])
-            time.sleep(1.5)
-            c0, d0 = cpu_seconds(peer.pid), mpv_ipc(sock, "frame-drop-count") + mpv_ipc(sock, "decoder-frame-drop-count")
-            time.sleep(8)
-            cpu = (cpu_seconds(peer.pid) - c0) / 8
-            dropped = mpv_ipc(sock, "frame-drop-count") + mpv_ipc(sock, "decoder-frame-drop-count") - d0
-            stop(peer)
-            record(f"playback CPU per second, {where}", ours_cpu[where], cpu, "s/s", "<= 0.8" if where == "area" else None)
-            log(f"{'':<38} dropped frames: pustifilm {ours_cpu[where + ' dropped']}, mpv {dropped}")
+        section("start-up", startup)
+        section("waiting cost and memory", waiting_and_memory, films["720p30"])
+        video = section("playback in the area", area_playback, films["720p30"], tmp) or "245x200"
+        log(f"\n4. minute-to-frame: from hh:mm:00 of the program's clock to the film's first frame on screen"
+            f" (read back from the window), {RUNS} runs each")
+        for kind in ("720p30", "1080p30", "2160p30"):
+            section(f"minute-to-frame {kind}", minute, kind, films[kind], video, tmp)
     finally:
-        xvfb.terminate()
-        xvfb.wait()
+        screen.close()
+    log("\n5. fullscreen: CPU per second and the film frames that reach the screen (read back from it)")
+    for kind, size in (("1080p30", (1920, 1080)), ("2160p30", (3840, 2160)), ("2160p60", (3840, 2160))):
+        section(f"fullscreen {kind}", fullscreen_case, kind, films[kind], size, tmp)
+    table()
+    load = ", ".join(f"{v:.1f}" for v in os.getloadavg())
+    log(f"\n(took {time.time() - started:.0f} s; load average {load} at the end)")
 
 
 if __name__ == "__main__":

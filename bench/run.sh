@@ -1,5 +1,7 @@
 #!/bin/sh
-# Sets up, builds and runs the benchmarks against mpv.
+# Sets up, builds and runs the benchmarks against mpv and a bare Qt window.
+# BENCH_QUICK=1 for a quick look; BENCH_RUNS, BENCH_SECONDS, BENCH_WAIT: see
+# bench/run.py.
 set -e
 cd "$(dirname "$0")/.."
 PUSTIFILM_EXTRA_PACKAGES="mpv libxdamage-dev python3 dbus-bin dbus-daemon" sh scripts/setup.sh

@@ -4,6 +4,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QProxyStyle>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QToolButton>
@@ -29,6 +30,24 @@ QToolButton* toolButton(QWidget* parent, Icons::Kind icon, const QString& name)
     setLook(b, icon, name);
     return b;
 }
+
+// A click on a slider puts its handle under the pointer, as in every
+// player, rather than moving it a page towards it; dragging goes on from
+// there.
+class ClickToPointStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == SH_Slider_AbsoluteSetButtons)
+            return Qt::LeftButton | Qt::MiddleButton;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+// How often a dragged handle seeks: often enough for the picture to follow
+// it, seldom enough not to queue seeks faster than the player does them.
+constexpr int dragSeekMsecs = 100;
 
 QString clockText(double seconds)
 {
@@ -61,6 +80,11 @@ ControlBar::ControlBar(QWidget* parent) : QWidget(parent)
     m_volume->setRange(0, 100);
     m_volume->setFocusPolicy(Qt::TabFocus);
 
+    auto* clickToPoint = new ClickToPointStyle;
+    clickToPoint->setParent(this);
+    m_seek->setStyle(clickToPoint);
+    m_volume->setStyle(clickToPoint);
+
     auto* top = new QHBoxLayout;
     top->setContentsMargins(4, 0, 4, 0);
     top->addWidget(m_seek, 1);
@@ -85,14 +109,45 @@ ControlBar::ControlBar(QWidget* parent) : QWidget(parent)
     connect(m_mute, &QToolButton::clicked, this, &ControlBar::muteClicked);
     connect(m_fullScreen, &QToolButton::clicked, this, &ControlBar::fullScreenClicked);
     connect(m_volume, &QSlider::valueChanged, this, &ControlBar::volumeRequested);
-    // The seek slider counts seconds; dragging seeks where it is let go,
-    // clicks and keys seek at once.
-    connect(m_seek, &QSlider::sliderReleased, this, [this] { emit seekRequested(m_seek->value()); });
+    // The seek slider counts seconds. The time shown follows the handle
+    // while it is held; dragging seeks as it goes, spaced out, and where
+    // it is let go; clicks and keys seek at once.
+    m_dragSeek.setSingleShot(true);
+    m_dragSeek.setInterval(dragSeekMsecs);
+    connect(&m_dragSeek, &QTimer::timeout, this, &ControlBar::dragSeekDue);
+    connect(m_seek, &QSlider::sliderPressed, this, &ControlBar::showTime);
+    connect(m_seek, &QSlider::sliderMoved, this, &ControlBar::dragged);
+    connect(m_seek, &QSlider::sliderReleased, this, [this] {
+        m_dragSeek.stop();
+        m_dragSeekPending = false;
+        emit seekRequested(m_seek->value());
+        showTime();
+    });
     connect(m_seek, &QSlider::actionTriggered, this, [this](int action) {
         if (action != QAbstractSlider::SliderMove && action != QAbstractSlider::SliderNoAction)
             emit seekRequested(m_seek->sliderPosition());
     });
     showTime();
+}
+
+void ControlBar::dragged()
+{
+    showTime();
+    if (m_dragSeek.isActive()) {
+        m_dragSeekPending = true;
+        return;
+    }
+    emit seekRequested(m_seek->sliderPosition());
+    m_dragSeek.start();
+}
+
+void ControlBar::dragSeekDue()
+{
+    if (!m_dragSeekPending || !m_seek->isSliderDown())
+        return;
+    m_dragSeekPending = false;
+    emit seekRequested(m_seek->sliderPosition());
+    m_dragSeek.start();
 }
 
 void ControlBar::setPlaying(bool playing)
@@ -129,7 +184,6 @@ void ControlBar::setVolume(int volume)
 
 void ControlBar::setMuted(bool muted)
 {
-    m_muted = muted;
     setLook(m_mute, muted ? Icons::Kind::Muted : Icons::Kind::Volume, muted ? tr("Uključi zvuk") : tr("Isključi zvuk"));
 }
 
@@ -141,7 +195,9 @@ void ControlBar::setFullScreen(bool on)
 
 void ControlBar::showTime()
 {
-    const QString text = clockText(m_position) + QStringLiteral(" / ") + clockText(m_duration);
+    // While the handle is held it shows where the film will go on from.
+    const double elapsed = m_seek->isSliderDown() ? m_seek->sliderPosition() : m_position;
+    const QString text = clockText(elapsed) + QStringLiteral(" / ") + clockText(m_duration);
     if (text != m_time->text())
         m_time->setText(text);
 }

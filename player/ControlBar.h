@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QTimer>
 #include <QWidget>
 
 class QLabel;
@@ -38,6 +39,8 @@ signals:
 
 private:
     void showTime();
+    void dragged();
+    void dragSeekDue();
 
     QToolButton* m_play;
     QToolButton* m_stop;
@@ -49,5 +52,7 @@ private:
     double m_position = 0;
     double m_duration = 0;
     bool m_playing = false;
-    bool m_muted = false;
+    // Spaces out the seeks asked for while the handle is dragged.
+    QTimer m_dragSeek;
+    bool m_dragSeekPending = false;
 };

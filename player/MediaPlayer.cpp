@@ -6,6 +6,7 @@
 #include "app/Error.h"
 #include "app/Guard.h"
 
+#include <QCloseEvent>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QScreen>
@@ -14,8 +15,11 @@
 
 #include <malloc.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -44,6 +48,17 @@ QString pathProblem(const QFileInfo& info)
     return {};
 }
 
+// Which file is at path and what state it is in, so a file replaced or
+// rewritten since is told apart. Zero when there is none.
+std::array<qint64, 6> fileStamp(const QString& path)
+{
+    struct stat st{};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return {qint64(st.st_dev), qint64(st.st_ino), qint64(st.st_size), qint64(st.st_mtim.tv_sec), qint64(st.st_mtim.tv_nsec),
+            qint64(st.st_ctim.tv_nsec)};
+}
+
 } // namespace
 
 MediaPlayer::MediaPlayer(QWidget* parent) : QWidget(parent), m_core(new MpvCore(this))
@@ -62,7 +77,7 @@ MediaPlayer::MediaPlayer(QWidget* parent) : QWidget(parent), m_core(new MpvCore(
     layout->addWidget(m_bar);
 
     connectGuarded(m_core, &MpvCore::frameReady, this, &MediaPlayer::renderFrame);
-    connectGuarded(m_core, &MpvCore::playbackFailed, this, &MediaPlayer::playbackFailed);
+    connectGuarded(m_core, &MpvCore::fileEnded, this, &MediaPlayer::fileEnded);
     connectGuarded(m_core, &MpvCore::idleChanged, this, &MediaPlayer::idleChanged);
     connect(m_core, &MpvCore::fileLoaded, this, &MediaPlayer::fileLoaded);
     connect(m_core, &MpvCore::positionChanged, this, [this](double seconds) {
@@ -93,7 +108,8 @@ MediaPlayer::MediaPlayer(QWidget* parent) : QWidget(parent), m_core(new MpvCore(
     connectGuarded(m_bar, &ControlBar::fullScreenClicked, this, [](MediaPlayer* p) { p->setFullScreenMode(!p->m_fullScreen); });
     connectGuarded(m_view, &VideoView::doubleClicked, this, [](MediaPlayer* p) { p->setFullScreenMode(!p->m_fullScreen); });
     connect(m_view, &VideoView::frameDrawn, this, &MediaPlayer::frameDrawn);
-    connectGuarded(m_view, &VideoView::resized, this, [](MediaPlayer* p) {
+    connect(m_view, &VideoView::newFrameShown, m_core, &MpvCore::reportSwap);
+    connectGuarded(m_view, &VideoView::surfaceChanged, this, [](MediaPlayer* p) {
         if (!p->m_idle)
             p->renderFrame();
     });
@@ -116,15 +132,22 @@ void MediaPlayer::setURL(const QString& path)
 {
     failIfInjected(Operation::URL);
     m_url = path;
-    if (!path.isEmpty() && path == m_prepared && !m_prepareFailed && !m_idle) {
-        // Prepared: show what is already decoded and let it run.
+    // The prepared film, unless its file was emptied, removed or replaced
+    // since: that one goes the usual way and meets its checks.
+    if (!path.isEmpty() && path == m_prepared && !m_prepareFailed && !m_idle && fileStamp(path) == m_preparedStamp) {
         m_prepared.clear();
         m_hidden = false;
-        setPaused(false);
-        renderFrame();
-        // On screen now, not after whatever else is queued.
+        if (m_loads.contains(m_entry))
+            m_loads[m_entry].hidden = false;
+        // Its first frame waits rendered at this size: show it, on screen
+        // now rather than after whatever else is queued, then let it run.
+        if (m_view->holdsFrame())
+            m_view->present(false);
+        else
+            renderFrame();
         m_view->repaint();
         refreshBar();
+        setPaused(false);
         return;
     }
     cancelPrepared();
@@ -138,7 +161,7 @@ void MediaPlayer::setURL(const QString& path)
         throw Error(filmError(path, problem));
     }
     setPaused(false);
-    loadFile(info.absoluteFilePath());
+    loadFile(path);
 }
 
 void MediaPlayer::prepare(const QString& path)
@@ -146,10 +169,11 @@ void MediaPlayer::prepare(const QString& path)
     if (path.isEmpty() || path == m_prepared || !m_idle || !pathProblem(QFileInfo(path)).isEmpty())
         return;
     m_prepared = path;
+    m_preparedStamp = fileStamp(path);
     m_prepareFailed = false;
     m_hidden = true;
     setPaused(true);
-    loadFile(QFileInfo(path).absoluteFilePath());
+    loadFile(path);
 }
 
 void MediaPlayer::cancelPrepared()
@@ -163,9 +187,13 @@ void MediaPlayer::cancelPrepared()
     setPaused(false);
 }
 
-void MediaPlayer::loadFile(const QString& absolutePath)
+void MediaPlayer::loadFile(const QString& path)
 {
-    m_core->loadFile(absolutePath);
+    m_entry = m_core->loadFile(QFileInfo(path).absoluteFilePath());
+    // An entry the player never started is never ended either.
+    while (m_loads.size() > 8)
+        m_loads.erase(std::min_element(m_loads.keyBegin(), m_loads.keyEnd()).base());
+    m_loads.insert(m_entry, {path, m_hidden});
     m_idle = false;
     m_bar->setPlaying(isPlaying());
 }
@@ -226,14 +254,20 @@ void MediaPlayer::becomeIdle()
     }
 }
 
-void MediaPlayer::playbackFailed(const QString& reason)
+void MediaPlayer::fileEnded(qint64 entry, const QString& failure)
 {
-    if (m_hidden) {
-        // Said when the film is due, not before.
-        m_prepareFailed = true;
+    // Named after the film it belongs to, which need not be the one that
+    // plays now.
+    const Load load = m_loads.take(entry);
+    if (failure.isEmpty() || load.path.isEmpty())
+        return;
+    if (load.hidden) {
+        // Said when the film is due, not before; never for one called off.
+        if (entry == m_entry && m_hidden)
+            m_prepareFailed = true;
         return;
     }
-    throw Error(filmError(m_url, reason));
+    throw Error(filmError(load.path, failure));
 }
 
 void MediaPlayer::playPause()
@@ -268,7 +302,7 @@ bool MediaPlayer::isPlaying() const { return !m_idle && !m_paused && !m_hidden; 
 double MediaPlayer::position() const { return m_position; }
 double MediaPlayer::duration() const { return m_duration; }
 int MediaPlayer::framesDrawn() const { return m_view->framesDrawn(); }
-int MediaPlayer::droppedFrames() const { return m_core->droppedFrames(); }
+int MediaPlayer::droppedFrames() const { return m_core->droppedFrames() + m_view->framesDropped(); }
 
 void MediaPlayer::setFullScreenMode(bool on)
 {
@@ -309,10 +343,32 @@ void MediaPlayer::keyPressEvent(QKeyEvent* event)
     event->accept();
 }
 
+void MediaPlayer::closeEvent(QCloseEvent* event)
+{
+    // Closed by the window manager in fullscreen: back into the main
+    // window, never hidden. Once out of the window's own event.
+    if (m_fullScreen) {
+        event->ignore();
+        QMetaObject::invokeMethod(this, [this] { guarded([this] { setFullScreenMode(false); }); }, Qt::QueuedConnection);
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
 void MediaPlayer::renderFrame()
 {
-    if (m_hidden || m_idle)
+    if (m_idle)
         return;
-    if (m_core->render(m_view->frameBuffer()))
-        m_view->present();
+    const MpvCore::Rendered rendered = m_core->render(m_view->frameBuffer());
+    if (rendered == MpvCore::Rendered::Nothing)
+        return;
+    if (m_hidden) {
+        // Out of sight: ready at this size for the hand-over, and the
+        // player need not wait for it to be seen.
+        m_view->keep();
+        if (rendered == MpvCore::Rendered::NewFrame)
+            m_core->reportSwap();
+        return;
+    }
+    m_view->present(rendered == MpvCore::Rendered::NewFrame);
 }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QWidget>
 
+#include <array>
 #include <memory>
 
 class ControlBar;
@@ -74,12 +76,13 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     friend class PlayerSettings;
 
     void renderFrame();
-    void playbackFailed(const QString& reason);
+    void fileEnded(qint64 entry, const QString& failure);
     void idleChanged(bool idle);
     void playPause();
     void stopPlayback();
@@ -97,6 +100,15 @@ private:
     ControlBar* m_bar;
     QString m_url;
     QString m_prepared;
+    std::array<qint64, 6> m_preparedStamp{};
+    // The player's loads that may still end, by entry: the path as given,
+    // and whether it is out of sight (prepared, not yet handed over).
+    struct Load {
+        QString path;
+        bool hidden = false;
+    };
+    QHash<qint64, Load> m_loads;
+    qint64 m_entry = 0;
     bool m_hidden = false;
     bool m_prepareFailed = false;
     QRect m_embeddedGeometry;

@@ -1,14 +1,20 @@
 #include "MpvCore.h"
 
+#include "Orientation.h"
 #include "app/Error.h"
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFutureWatcher>
 #include <QImage>
+#include <QtConcurrent>
 
 #include <mpv/client.h>
 #include <mpv/render.h>
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -20,6 +26,26 @@ void check(int status, const QString& what)
 {
     if (status < 0)
         MpvCore::raise(what, status);
+}
+
+// A crafted file can claim any time at all; the rest of the program counts
+// whole seconds in an int.
+double saneSeconds(double seconds)
+{
+    return std::isfinite(seconds) ? std::clamp(seconds, 0.0, double(INT_MAX)) : 0.0;
+}
+
+// The fourth byte of the renderer's pixels is undefined; shown on a surface
+// with alpha, it would make them see-through.
+void makeOpaque(QImage& image)
+{
+    uchar* row = image.bits();
+    const int width = image.width();
+    for (int y = 0; y < image.height(); ++y, row += image.bytesPerLine()) {
+        auto* pixel = reinterpret_cast<quint32*>(row);
+        for (int x = 0; x < width; ++x)
+            pixel[x] |= 0xff000000u;
+    }
 }
 
 } // namespace
@@ -62,17 +88,23 @@ MpvCore::MpvCore(QObject* parent) : QObject(parent)
              {"input-default-bindings", "no"}, {"input-vo-keyboard", "no"}, {"terminal", "no"},
              {"access-references", "no"}, {"load-unsafe-playlists", "no"}, {"sub-auto", "no"},
              {"audio-file-auto", "no"}, {"cover-art-auto", "no"}, {"resume-playback", "no"},
-             {"idle", "yes"}, {"keep-open", "no"}, {"vo", "libmpv"}, {"hwdec", "no"},
+             {"idle", "yes"}, {"keep-open", "no"}, {"vo", "libmpv"},
+             // Decoding on the graphics chip where there is one, copied back
+             // for the software renderer; software elsewhere.
+             {"hwdec", "auto-copy-safe"},
+             // The software renderer cannot turn pictures (it aborts on a
+             // turned one); turning is done by a filter per film instead.
+             {"video-rotate", "no"},
              {"ao", "pipewire,pulse,alsa"}, {"audio-fallback-to-null", "yes"}, {"audio-client-name", "pustifilm"},
              {"osd-level", "0"}, {"volume-max", "100"}})
         setOption(name, value);
     check(mpv_initialize(m_handle), QStringLiteral("Plejer ne može da se pokrene"));
 
+    // Without advanced control: this thread renders and also waits on the
+    // player's core, which that mode forbids on pain of a lasting freeze.
     char swType[] = MPV_RENDER_API_TYPE_SW;
-    int advanced = 1;
     mpv_render_param params[] = {
         {MPV_RENDER_PARAM_API_TYPE, swType},
-        {MPV_RENDER_PARAM_ADVANCED_CONTROL, &advanced},
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
     check(mpv_render_context_create(&m_render, m_handle, params), QStringLiteral("Plejer ne može da crta sliku"));
@@ -81,6 +113,8 @@ MpvCore::MpvCore(QObject* parent) : QObject(parent)
                                 {"pause", MPV_FORMAT_FLAG}, {"idle-active", MPV_FORMAT_FLAG},
                                 {"volume", MPV_FORMAT_DOUBLE}, {"mute", MPV_FORMAT_FLAG}})
         check(mpv_observe_property(m_handle, 0, name, format), QStringLiteral("Plejer ne javlja stanje"));
+    // Each film waits, once opened, until its picture's turn is known.
+    check(mpv_hook_add(m_handle, 0, "on_preloaded", 0), QStringLiteral("Plejer ne javlja stanje"));
 
     // Callbacks come from the player's threads; each posts at most one
     // pending event to the GUI thread.
@@ -115,12 +149,28 @@ void MpvCore::setOption(const char* name, const char* value)
           QStringLiteral("Plejer ne prihvata podešavanje %1=%2").arg(QLatin1String(name), QLatin1String(value)));
 }
 
-void MpvCore::loadFile(const QString& absolutePath)
+qint64 MpvCore::loadFile(const QString& absolutePath)
 {
     const QByteArray file = absolutePath.toUtf8();
     const char* load[] = {"loadfile", file.constData(), "replace", nullptr};
-    if (int status = mpv_command(m_handle, load); status < 0)
+    mpv_node result{};
+    if (int status = mpv_command_ret(m_handle, load, &result); status < 0)
         throw Error(QStringLiteral("Film \"%1\" ne može da se pusti: %2").arg(absolutePath, reasonText(status)));
+    qint64 entry = 0;
+    if (result.format == MPV_FORMAT_NODE_MAP)
+        for (int i = 0; i < result.u.list->num; ++i)
+            if (qstrcmp(result.u.list->keys[i], "playlist_entry_id") == 0 && result.u.list->values[i].format == MPV_FORMAT_INT64)
+                entry = result.u.list->values[i].u.int64;
+    mpv_free_node_contents(&result);
+    // Read while the player opens it; the player waits for it when done.
+    m_orientations.insert(entry, QtConcurrent::run([absolutePath]() noexcept {
+        try {
+            return Orientation::filtersFor(absolutePath);
+        } catch (...) {
+            return QString();
+        }
+    }));
+    return entry;
 }
 
 void MpvCore::stop()
@@ -176,8 +226,12 @@ int MpvCore::droppedFrames() const
     return int(output + decoder);
 }
 
-bool MpvCore::render(QImage& image)
+MpvCore::Rendered MpvCore::render(QImage& image)
 {
+    mpv_render_frame_info next{};
+    mpv_render_context_get_info(m_render, {MPV_RENDER_PARAM_NEXT_FRAME_INFO, &next});
+    const bool fresh = (next.flags & MPV_RENDER_FRAME_INFO_PRESENT) && !(next.flags & MPV_RENDER_FRAME_INFO_REDRAW);
+
     int size[2] = {image.width(), image.height()};
     size_t stride = size_t(image.bytesPerLine());
     char format[] = "bgr0";
@@ -191,10 +245,12 @@ bool MpvCore::render(QImage& image)
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
     if (mpv_render_context_render(m_render, params) < 0)
-        return false;
-    mpv_render_context_report_swap(m_render);
-    return true;
+        return Rendered::Nothing;
+    makeOpaque(image);
+    return fresh ? Rendered::NewFrame : Rendered::SameFrame;
 }
+
+void MpvCore::reportSwap() noexcept { mpv_render_context_report_swap(m_render); }
 
 bool MpvCore::event(QEvent* event)
 {
@@ -226,9 +282,9 @@ void MpvCore::handleEvents()
             const double number = has && prop->format == MPV_FORMAT_DOUBLE ? *static_cast<double*>(prop->data) : 0;
             const bool flag = has && prop->format == MPV_FORMAT_FLAG && *static_cast<int*>(prop->data);
             if (name == QLatin1String("time-pos"))
-                emit positionChanged(number);
+                emit positionChanged(saneSeconds(number));
             else if (name == QLatin1String("duration"))
-                emit durationChanged(number);
+                emit durationChanged(saneSeconds(number));
             else if (name == QLatin1String("pause"))
                 emit pauseChanged(flag);
             else if (name == QLatin1String("idle-active"))
@@ -242,20 +298,58 @@ void MpvCore::handleEvents()
         case MPV_EVENT_FILE_LOADED:
             emit fileLoaded();
             break;
+        case MPV_EVENT_START_FILE:
+            m_startedEntry = static_cast<mpv_event_start_file*>(ev->data)->playlist_entry_id;
+            break;
+        case MPV_EVENT_HOOK:
+            preloaded(static_cast<mpv_event_hook*>(ev->data)->id);
+            break;
         case MPV_EVENT_END_FILE: {
             auto* end = static_cast<mpv_event_end_file*>(ev->data);
+            m_orientations.remove(end->playlist_entry_id);
             if (end->reason == MPV_END_FILE_REASON_ERROR) {
                 // The rest of the queue waits for the next round: the
                 // receiver may open a modal box.
                 if (!m_wakeupPending.exchange(true))
                     QCoreApplication::postEvent(this, new QEvent(MpvWakeup));
-                emit playbackFailed(reasonText(end->error));
+                emit fileEnded(end->playlist_entry_id, reasonText(end->error));
                 return;
             }
+            emit fileEnded(end->playlist_entry_id, QString());
             break;
         }
         default:
             break;
         }
     }
+}
+
+void MpvCore::preloaded(quint64 hook)
+{
+    // The only hook: the film that started last is open, its picture not
+    // yet decoded.
+    const qint64 entry = m_startedEntry;
+    const auto found = m_orientations.constFind(entry);
+    if (found == m_orientations.cend() || found->isFinished()) {
+        continueHook(hook, entry);
+        return;
+    }
+    auto* watcher = new QFutureWatcher<QString>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, hook, entry] {
+        watcher->deleteLater();
+        continueHook(hook, entry);
+    });
+    watcher->setFuture(*found);
+}
+
+void MpvCore::continueHook(quint64 hook, qint64 entry)
+{
+    if (const auto found = m_orientations.constFind(entry); found != m_orientations.cend()) {
+        const QByteArray filters = found->result().toUtf8();
+        // For this film only; should the player refuse, it shows the
+        // picture as stored.
+        if (!filters.isEmpty())
+            mpv_set_property_string(m_handle, "file-local-options/vf", filters.constData());
+    }
+    mpv_hook_continue(m_handle, hook);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QFuture>
+#include <QHash>
 #include <QObject>
 #include <QString>
 
@@ -19,8 +21,9 @@ public:
     explicit MpvCore(QObject* parent = nullptr);
     ~MpvCore() override;
 
-    // Opens the file; a refusal raises Error naming it.
-    void loadFile(const QString& absolutePath);
+    // Opens the file; a refusal raises Error naming it. Returns the id of
+    // this load, which fileEnded() names.
+    qint64 loadFile(const QString& absolutePath);
     void stop();
     void setPaused(bool paused);
     void cyclePause();
@@ -30,9 +33,13 @@ public:
     double volume() const;
     int droppedFrames() const;
 
-    // Renders the current video frame into image (32-bit, any stride).
-    // Returns false when there was nothing to render.
-    bool render(QImage& image);
+    enum class Rendered { Nothing, SameFrame, NewFrame };
+    // Renders the current video frame into image (32-bit, any stride),
+    // every pixel opaque. Says whether it was the player's next frame.
+    Rendered render(QImage& image);
+    // The last new frame rendered is on screen now: the player times the
+    // next one by it.
+    void reportSwap() noexcept;
 
     // A player error as the user reads it.
     static QString reasonText(int status);
@@ -43,6 +50,7 @@ public:
 signals:
     // A new frame is due: render it.
     void frameReady();
+    // Seconds are finite, 0 to INT_MAX, whatever the file claims.
     void positionChanged(double seconds);
     void durationChanged(double seconds);
     void pauseChanged(bool paused);
@@ -50,8 +58,9 @@ signals:
     void volumeChanged(double volume);
     void muteChanged(bool muted);
     void fileLoaded();
-    // The film could not be played, with the player's reason.
-    void playbackFailed(const QString& reason);
+    // The load entry is over; failure is the player's reason when it could
+    // not be played, else empty.
+    void fileEnded(qint64 entry, const QString& failure);
 
 protected:
     bool event(QEvent* event) override;
@@ -59,9 +68,15 @@ protected:
 private:
     void setOption(const char* name, const char* value);
     void handleEvents();
+    void preloaded(quint64 hook);
+    void continueHook(quint64 hook, qint64 entry);
 
     mpv_handle* m_handle = nullptr;
     mpv_render_context* m_render = nullptr;
     std::atomic<bool> m_wakeupPending{false};
     std::atomic<bool> m_renderPending{false};
+    // How each loaded film's picture is turned, read beside the player's
+    // own opening of it.
+    QHash<qint64, QFuture<QString>> m_orientations;
+    qint64 m_startedEntry = 0;
 };

@@ -8,8 +8,14 @@
 #include "player/VideoView.h"
 
 #include <QLabel>
+#include <QProcess>
+#include <QRandomGenerator>
 #include <QSlider>
+#include <QStyleOptionSlider>
+#include <QTemporaryDir>
 #include <QToolButton>
+
+#include <cstdio>
 
 class PlayerTest : public FormsFixture {
     Q_OBJECT
@@ -28,7 +34,123 @@ class PlayerTest : public FormsFixture {
         return double(lit) / ((shot.height() / 4 + 1) * (shot.width() / 4 + 1));
     }
 
+    ControlBar* bar() { return player()->controlBar(); }
+    QSlider* slider(const QString& name) { return name == QLatin1String("seek") ? bar()->seekSlider() : bar()->volumeSlider(); }
+
+    static QStyleOptionSlider optionOf(QSlider* s)
+    {
+        QStyleOptionSlider option;
+        option.initFrom(s);
+        option.orientation = s->orientation();
+        option.minimum = s->minimum();
+        option.maximum = s->maximum();
+        option.sliderPosition = s->sliderPosition();
+        option.sliderValue = s->value();
+        option.subControls = QStyle::SC_SliderGroove | QStyle::SC_SliderHandle;
+        return option;
+    }
+    static QRect partOf(QSlider* s, QStyle::SubControl part)
+    {
+        const QStyleOptionSlider option = optionOf(s);
+        return s->style()->subControlRect(QStyle::CC_Slider, &option, part, s);
+    }
+    // The point at share (0..1) along a slider's groove, as the style draws it.
+    static QPoint grooveAt(QSlider* s, double share)
+    {
+        const QRect groove = partOf(s, QStyle::SC_SliderGroove);
+        return QPoint(groove.left() + int(share * groove.width()), groove.center().y());
+    }
+    // The value whose handle is centred on point: what a click there means.
+    static int valueUnder(QSlider* s, QPoint point)
+    {
+        const QRect groove = partOf(s, QStyle::SC_SliderGroove);
+        const int handle = partOf(s, QStyle::SC_SliderHandle).width();
+        return QStyle::sliderValueFromPosition(s->minimum(), s->maximum(), point.x() - groove.left() - handle / 2,
+                                               groove.width() - handle);
+    }
+
+    // The elapsed part of the time label, in seconds.
+    int shownSeconds()
+    {
+        const QString elapsed = bar()->timeLabel()->text().section(QLatin1Char(' '), 0, 0);
+        return elapsed.section(QLatin1Char(':'), 0, 0).toInt() * 60 + elapsed.section(QLatin1Char(':'), 1, 1).toInt();
+    }
+
+    // A 40-second film playing, its length known to the bar.
+    void playLongFilm()
+    {
+        player()->settings().setVolume(100);
+        player()->setURL(QStringLiteral(TEST_MEDIA_DIR "/long.avi"));
+        QTRY_VERIFY(player()->isPlaying() && player()->duration() > 39);
+        QTRY_COMPARE(bar()->seekSlider()->maximum(), 40);
+    }
+
 private slots:
+    void clickOnASliderJumpsThere_data()
+    {
+        QTest::addColumn<QString>("slider");
+        QTest::addColumn<double>("share");
+        QTest::newRow("seek to 75 %") << "seek" << 0.75;
+        QTest::newRow("seek to 10 %") << "seek" << 0.10;
+        QTest::newRow("volume to 30 %") << "volume" << 0.30;
+        QTest::newRow("volume to 85 %") << "volume" << 0.85;
+    }
+    void clickOnASliderJumpsThere()
+    {
+        QFETCH(QString, slider);
+        QFETCH(double, share);
+        auto error = dismissNextMessage();
+        playLongFilm();
+        QSlider* s = this->slider(slider);
+        const QPoint point = grooveAt(s, share);
+        const int target = valueUnder(s, point);
+        // About share of the range; the handle's width moves the ends in.
+        QVERIFY(qAbs(target - share * s->maximum()) < 0.15 * s->maximum());
+        QTest::mouseClick(s, Qt::LeftButton, {}, point);
+        if (slider == QLatin1String("seek")) {
+            QTRY_VERIFY2(player()->position() >= target - 0.5 && player()->position() < target + 1.5,
+                         qPrintable(QStringLiteral("%1 for %2").arg(player()->position()).arg(target)));
+        } else {
+            QTRY_COMPARE(player()->settings().volume(), target);
+        }
+        QVERIFY(!s->isSliderDown());
+        if (slider == QLatin1String("seek"))
+            QTRY_COMPARE(shownSeconds(), int(player()->position()));
+        else
+            QCOMPARE(s->value(), player()->settings().volume());
+        QVERIFY(player()->isPlaying());
+        QVERIFY(!error->seen);
+    }
+
+    void dragShowsTheTimeUnderTheHandle()
+    {
+        auto error = dismissNextMessage();
+        playLongFilm();
+        QSlider* s = bar()->seekSlider();
+        QTest::mousePress(s, Qt::LeftButton, {}, grooveAt(s, 0.2));
+        QVERIFY(s->isSliderDown());
+        QCOMPARE(s->sliderPosition(), valueUnder(s, grooveAt(s, 0.2)));
+        QCOMPARE(shownSeconds(), s->sliderPosition());
+        // Moved in small steps, as a hand does, then held still.
+        for (double share = 0.25; share <= 0.6001; share += 0.05)
+            QTest::mouseMove(s, grooveAt(s, share));
+        QVERIFY(s->isSliderDown());
+        QCOMPARE(shownSeconds(), s->sliderPosition());
+        QVERIFY2(qAbs(s->sliderPosition() - valueUnder(s, grooveAt(s, 0.6))) <= 1, qPrintable(bar()->timeLabel()->text()));
+        // The film follows the handle while it is held.
+        QTRY_VERIFY(qAbs(player()->position() - s->sliderPosition()) < 1.5);
+        // Time passing while it is held moves neither the handle nor the time.
+        const QString held = bar()->timeLabel()->text();
+        QTest::qWait(1200);
+        QCOMPARE(bar()->timeLabel()->text(), held);
+        QTest::mouseRelease(s, Qt::LeftButton, {}, grooveAt(s, 0.6));
+        QVERIFY(!s->isSliderDown());
+        const int target = s->value();
+        QTRY_VERIFY(player()->position() >= target - 0.5 && player()->position() < target + 1.5);
+        QTRY_COMPARE(shownSeconds(), int(player()->position()));
+        QVERIFY(!error->seen);
+    }
+
     void realFilePlaysAndStopsOnClose_data()
     {
         QTest::addColumn<QString>("file");
@@ -123,6 +245,111 @@ private slots:
         QTest::keyClick(player(), Qt::Key_F);
         QVERIFY(!player()->isFullScreenMode());
         QVERIFY(player()->isPlaying());
+    }
+
+    // Faults found in the player, each through the real program.
+    void playerFault_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("an earlier film's error still queued at the next hand-over") << "queued error";
+        QTest::newRow("film emptied in the last seconds before the minute") << "emptied";
+        QTest::newRow("film deleted in the last seconds before the minute") << "deleted";
+        QTest::newRow("film replaced in the last seconds before the minute") << "replaced";
+        QTest::newRow("fullscreen player closed by the window manager") << "wm close";
+    }
+    void playerFault()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const QString film = dir.filePath(QStringLiteral("film.avi"));
+        QVERIFY(QFile::copy(QStringLiteral(TEST_MEDIA_DIR "/clip.avi"), film));
+        const QString other = QStringLiteral(TEST_MEDIA_DIR "/clip.mpeg");
+
+        if (kind == QLatin1String("queued error")) {
+            QFile noise(dir.filePath(QStringLiteral("sum.avi")));
+            QVERIFY(noise.open(QIODevice::WriteOnly));
+            QRandomGenerator rng(5);
+            for (int i = 0; i < 100000; ++i)
+                noise.putChar(char(rng.bounded(256)));
+            noise.close();
+            auto error = dismissNextMessage();
+            player()->setURL(noise.fileName());
+            // Busy for a while: the player finds out meanwhile, and its
+            // report waits in the queue while the next film is handed over.
+            QTest::qSleep(1500);
+            player()->setURL(film);
+            QTRY_VERIFY_WITH_TIMEOUT(error->seen, 10000);
+            QCOMPARE(error->text, QStringLiteral("Film \"%1\" ne može da se pusti: format fajla nije prepoznat.").arg(noise.fileName()));
+            QCOMPARE(player()->URL(), film);
+            const int frames = player()->framesDrawn();
+            QTRY_VERIFY(player()->framesDrawn() > frames + 3);
+            return;
+        }
+
+        QProcess openbox;
+        if (kind == QLatin1String("wm close")) {
+            openbox.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+            QVERIFY(openbox.waitForStarted());
+            QVERIFY(QTest::qWaitFor([] {
+                QProcess xprop;
+                xprop.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+                return xprop.waitForFinished() && xprop.readAll().contains("window id");
+            }, 10000));
+        }
+
+        // Prepared three seconds before the minute, handed over at it.
+        Form1->film = film;
+        fakeClock.set(10, 14, 30);
+        confirmTime(10, 15);
+        auto error = dismissNextMessage();
+        const auto tick = [this](int m, int s) {
+            fakeClock.set(10, m, s, 1);
+            int ran = 0;
+            QMetaObject::invokeMethod(Form1, [&] { ++ran; Form1->Timer1Timer(); }, Qt::QueuedConnection);
+            QTRY_VERIFY(ran);
+        };
+        tick(14, 57);
+        QCOMPARE(player()->preparedURL(), film);
+        QTRY_VERIFY(player()->duration() > 0);
+        if (kind == QLatin1String("emptied"))
+            QVERIFY(QFile::resize(film, 0));
+        if (kind == QLatin1String("deleted"))
+            QVERIFY(QFile::remove(film));
+        if (kind == QLatin1String("replaced")) {
+            QVERIFY(QFile::copy(other, film + QStringLiteral(".novi")));
+            QVERIFY(::rename(QFile::encodeName(film + QStringLiteral(".novi")).constData(), QFile::encodeName(film).constData()) == 0);
+        }
+        tick(15, 0);
+        if (kind == QLatin1String("emptied") || kind == QLatin1String("deleted")) {
+            QTRY_VERIFY_WITH_TIMEOUT(error->seen, 10000);
+            QCOMPARE(error->text, QStringLiteral("Film \"%1\" ne može da se pusti: %2.")
+                                      .arg(film, kind == QLatin1String("emptied") ? QStringLiteral("fajl je prazan") : QStringLiteral("fajl ne postoji")));
+            QTRY_VERIFY(!player()->isPlaying());
+            return;
+        }
+        if (kind == QLatin1String("replaced")) {
+            // The new content plays, not the old one still open.
+            QTRY_VERIFY(player()->duration() > 1.5 && player()->duration() < 2.5);
+            QTRY_VERIFY(player()->framesDrawn() > 3);
+            QVERIFY(!error->seen);
+            return;
+        }
+        QTRY_VERIFY(player()->framesDrawn() > 3);
+        player()->setFullScreenMode(true);
+        QTRY_VERIFY(player()->isFullScreen() && player()->isActiveWindow());
+        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("alt+F4")});
+        QTRY_VERIFY(!player()->isFullScreenMode());
+        QVERIFY(!player()->isWindow());
+        QTRY_VERIFY(player()->isVisible());
+        QTRY_COMPARE(player()->geometry(), QRect(35, 30, 245, 240));
+        // The next film is seen.
+        player()->setURL(QStringLiteral(TEST_MEDIA_DIR "/clip.mpeg"));
+        const int frames = player()->framesDrawn();
+        QTRY_VERIFY(player()->framesDrawn() > frames + 3);
+        QTRY_VERIFY(litShare() > 0.5);
+        QVERIFY(!error->seen);
+        openbox.terminate();
+        openbox.waitForFinished();
     }
 
     void everyControlHasAnAccessibleName()

@@ -1,7 +1,9 @@
-// The program as a process: its exit codes, the start-up failure box, and
-// SIGTERM ending it the normal way in every state.
+// The program as a process: its exit codes, the start-up failure box,
+// SIGTERM ending it the normal way in every state, and nothing kept in the
+// user's home between runs.
 
 #include <QDir>
+#include <QDirIterator>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
@@ -59,6 +61,22 @@ void xdotool(const QStringList& args)
     p.start(QStringLiteral("xdotool"), args);
     QVERIFY(p.waitForFinished());
     QCOMPARE(p.exitCode(), 0);
+}
+
+// Whether keys typed now reach the window.
+bool hasFocus(const QString& window, int timeoutMs = 10000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < timeoutMs) {
+        QProcess xdotool;
+        xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")});
+        xdotool.waitForFinished();
+        if (QString::fromLatin1(xdotool.readAllStandardOutput()).trimmed() == window)
+            return true;
+        QTest::qWait(20);
+    }
+    return false;
 }
 
 // Clicks at a point of the main window's client area (no window manager
@@ -226,6 +244,49 @@ private slots:
         QVERIFY2(t.elapsed() < exitWithinMsecs, qPrintable(QString::number(t.elapsed())));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
+    }
+
+    // Qt's file dialog would keep its folder history, last folder and view
+    // in the user's settings, and read them back at the next start.
+    void keepsNothingInTheHome()
+    {
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        // A session bus, as on a desktop: without one, D-Bus starts one for
+        // the display and notes it in the home.
+        QProcess bus;
+        bus.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address=1"});
+        QVERIFY(bus.waitForStarted());
+        QVERIFY(bus.waitForReadyRead(5000));
+        const QString address = QString::fromLatin1(bus.readLine()).trimmed();
+        start({QStringLiteral("HOME=") + home.path(), QStringLiteral("XDG_CONFIG_HOME=") + home.filePath(".config"),
+               QStringLiteral("DBUS_SESSION_BUS_ADDRESS=") + address});
+        QVERIFY(!findWindow(QStringLiteral("Form1"), startWithinMsecs).isEmpty());
+        // A film chosen, then the dialog opened again and cancelled.
+        clickInMainWindow(400, 40);
+        QVERIFY(hasFocus(findWindow(QStringLiteral("Ucitavanje filma"))));
+        xdotool({"type", "--delay", "2", TEST_MEDIA_DIR "/clip.avi"});
+        xdotool({"key", "Return"});
+        for (int i = 0; i < 2 && !windowGone(QStringLiteral("Ucitavanje filma"), 1500); ++i)
+            xdotool({"key", "Return"});
+        QVERIFY(windowGone(QStringLiteral("Ucitavanje filma")));
+        clickInMainWindow(400, 40);
+        QVERIFY(hasFocus(findWindow(QStringLiteral("Ucitavanje filma"))));
+        xdotool({"key", "Escape"});
+        QVERIFY(windowGone(QStringLiteral("Ucitavanje filma")));
+        program.terminate();
+        QVERIFY(program.waitForFinished(10000));
+        QCOMPARE(program.exitCode(), 0);
+        bus.terminate();
+        bus.waitForFinished();
+
+        QStringList written;
+        QDirIterator files(home.path(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                           QDirIterator::Subdirectories);
+        while (files.hasNext())
+            written << files.next();
+        QVERIFY(!QFileInfo::exists(home.filePath(".config/QtProject.conf")));
+        QCOMPARE(written, QStringList());
     }
 };
 

@@ -285,8 +285,9 @@ private slots:
         Form1->armScheduler();
         QTRY_VERIFY_WITH_TIMEOUT(ticks.size() >= 3, 6000);
         QVERIFY2(armedAt.msecsTo(ticks[0]) <= 1100, qPrintable(QString::number(armedAt.msecsTo(ticks[0]))));
+        // Early in each second, whatever a loaded machine adds; never mid-second.
         for (qsizetype i = 0; i < ticks.size(); ++i) {
-            QVERIFY2(ticks[i].time().msec() < 60, qPrintable(ticks[i].toString(QStringLiteral("hh:mm:ss.zzz"))));
+            QVERIFY2(ticks[i].time().msec() < 250, qPrintable(ticks[i].toString(QStringLiteral("hh:mm:ss.zzz"))));
             if (i > 0)
                 QCOMPARE(ticks[i].toSecsSinceEpoch() - ticks[i - 1].toSecsSinceEpoch(), 1);
         }

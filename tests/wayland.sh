@@ -1,0 +1,48 @@
+#!/bin/sh
+# Runs a command as a client of a Wayland compositor of its own: weston,
+# drawing into an X server of its own. What weston composes lands on that X
+# server's screen, where COMPOSITOR_X_DISPLAY names it for reading back.
+# The command itself gets no DISPLAY, so it cannot fall back to X.
+dir="$(mktemp -d)"
+screen="${XVFB_SCREEN:-1280x800x24}"
+size="${screen%x*}"
+Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
+server=$!
+compositor=""
+cleanup() {
+  [ -n "$compositor" ] && kill $compositor 2>/dev/null && wait $compositor 2>/dev/null
+  kill $server 2>/dev/null
+  wait $server 2>/dev/null
+  rm -rf "$dir"
+}
+fail() {
+  echo "wayland.sh: $1" >&2
+  cat "$dir/xvfb.log" "$dir/weston.log" >&2 2>/dev/null
+  cleanup
+  exit 1
+}
+tries=0
+while [ ! -s "$dir/display" ] && [ $tries -lt 200 ]; do sleep 0.05; tries=$((tries + 1)); done
+[ -s "$dir/display" ] || fail "Xvfb did not start"
+display=":$(cat "$dir/display")"
+
+mkdir -m 700 "$dir/runtime"
+socket=wayland-test
+# One output as large as the X screen, in a window at its top left corner.
+DISPLAY="$display" XDG_RUNTIME_DIR="$dir/runtime" weston --backend=x11-backend.so --use-pixman --no-config \
+  --width="${size%x*}" --height="${size#*x}" --socket="$socket" --idle-time=0 --log="$dir/weston.log" &
+compositor=$!
+tries=0
+while [ ! -S "$dir/runtime/$socket" ] && [ $tries -lt 200 ] && kill -0 $compositor 2>/dev/null; do
+  sleep 0.05
+  tries=$((tries + 1))
+done
+[ -S "$dir/runtime/$socket" ] || fail "weston did not start"
+# Weston draws its pointer over whatever is below it: out of the way.
+DISPLAY="$display" xdotool mousemove "$((${size%x*} - 1))" "$((${size#*x} - 1))"
+
+env -u DISPLAY QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY="$socket" XDG_RUNTIME_DIR="$dir/runtime" \
+  COMPOSITOR_X_DISPLAY="$display" "$@"
+status=$?
+cleanup
+exit $status
