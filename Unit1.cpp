@@ -3,17 +3,28 @@
 #include "app/Clock.h"
 #include "app/Error.h"
 #include "app/Guard.h"
+#include "app/Inhibitor.h"
 #include "app/Translation.h"
 #include "Unit2.h"
 #include "app/Charset.h"
+#include "app/ArmedPanel.h"
+#include "player/ControlBar.h"
+#include "player/VideoView.h"
 
 #include <QAbstractItemView>
 #include <QCloseEvent>
 #include <QCompleter>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QWindow>
+
+#include <unistd.h>
 
 TForm1* Form1 = nullptr;
 
@@ -49,9 +60,23 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent)
     connectGuarded(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     connectGuarded(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
     connectGuarded(Timer1, &QTimer::timeout, this, &TForm1::tick);
+    setUpArmedPanel();
+
+    // No screen blanking over a playing film, no idle sleep through the
+    // minute.
+    m_inhibitor = new Inhibitor(this);
+    connect(plejer, &MediaPlayer::playingChanged, m_inhibitor, [this](bool playing) {
+        m_inhibitor->holdScreenSaver(playing, plejer->window()->windowHandle());
+    });
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1()
+{
+    // The player goes after this part of the window; it must not call back.
+    disconnect(plejer, nullptr, this, nullptr);
+    disconnect(plejer, nullptr, m_inhibitor, nullptr);
+    disconnect(plejer->controlBar(), nullptr, this, nullptr);
+}
 
 QFileDialog* TForm1::openDialog()
 {
@@ -111,6 +136,7 @@ void TForm1::Button1Click()
         film = dialog->selectedFiles().constFirst();
         m_filterIndex = filterIndexOf(dialog->selectedNameFilter());
     }
+    updateArmedPanel();
     plejer->settings().setVolume(100);
 }
 
@@ -151,6 +177,8 @@ void TForm1::closeEvent(QCloseEvent* event)
         return;
     }
     Timer1->stop();
+    m_inhibitor->holdSleep(false);
+    m_inhibitor->holdScreenSaver(false);
     if (Form2)
         Form2->hide();
     QCoreApplication::quit();
@@ -210,8 +238,12 @@ void TForm1::fitOuterSize()
 void TForm1::armScheduler()
 {
     m_armed = true;
+    m_inhibitor->holdSleep(true);
+    m_missed = false;
+    m_lastReading = localClock().now();
     plejer->cancelPrepared();
     scheduleNextTick();
+    updateArmedPanel();
 }
 
 void TForm1::scheduleNextTick()
@@ -235,11 +267,16 @@ void TForm1::Timer1Timer()
     const QDateTime now = localClock().now();
     if (!isSetMinute(now.time())) {
         prepareIfDue(now);
+        noteTick(now);
         return;
     }
     // Off before the player is touched, so a failure is never retried.
     m_armed = false;
     Timer1->stop();
+    m_inhibitor->holdSleep(false);
+    // Out of the way before the first frame shows; back if nothing does.
+    m_armedPanel->hide();
+    const auto showWhatIsLeft = qScopeGuard([this] { updateArmedPanel(); });
     bringToFront();
     plejer->setURL(film);
     if (film.isEmpty())
@@ -276,4 +313,114 @@ void TForm1::prepareIfDue(const QDateTime& now)
     } catch (const std::exception&) {
         // Reported when the film is due, by the hand-over itself.
     }
+}
+
+void TForm1::setUpArmedPanel()
+{
+    VideoView* view = plejer->videoView();
+    m_armedPanel = new ArmedPanel(view);
+    m_armedPanel->setGeometry(view->rect());
+    connect(view, &VideoView::surfaceChanged, m_armedPanel, [view, panel = m_armedPanel] { panel->setGeometry(view->rect()); });
+    // After the two buttons: the film and the time come first.
+    QWidget::setTabOrder(Button2, m_armedPanel->cancelButton());
+    connectGuarded(m_armedPanel, &ArmedPanel::cancelClicked, this, &TForm1::cancelSchedule);
+    // Whatever ends or starts a film on screen besides the minute: its end,
+    // the player's play button, and (a frame later) its keys.
+    connectGuarded(plejer, &MediaPlayer::stopped, this, &TForm1::updateArmedPanel);
+    connectGuarded(plejer->controlBar(), &ControlBar::playPauseClicked, this, &TForm1::updateArmedPanel);
+    connectGuarded(plejer, &MediaPlayer::frameDrawn, this, [](TForm1* form) {
+        if (form->m_armedPanel->isVisible())
+            form->updateArmedPanel();
+    }, Qt::QueuedConnection);
+    setAcceptDrops(true);
+    updateArmedPanel();
+}
+
+void TForm1::updateArmedPanel()
+{
+    if (m_armed && Form2)
+        m_armedPanel->showArmed(film, Form2->sat, Form2->minut, m_lastReading, m_missed);
+    else
+        m_armedPanel->showNotArmed(film);
+    // A film on screen came through setURL; one prepared out of sight, or
+    // just dropped, is not on screen.
+    m_armedPanel->setVisible(!plejer->isShowingFilm() || plejer->URL().isEmpty());
+}
+
+void TForm1::noteTick(const QDateTime& now)
+{
+    if (ArmedPanel::minuteMissed(m_lastReading, now, Form2->sat, Form2->minut))
+        m_missed = true;
+    else if (m_missed && now < m_lastReading)
+        // Set back: the minute may still come today.
+        m_missed = false;
+    m_lastReading = now;
+    updateArmedPanel();
+}
+
+void TForm1::cancelSchedule()
+{
+    m_armed = false;
+    m_inhibitor->holdSleep(false);
+    m_missed = false;
+    Timer1->stop();
+    plejer->cancelPrepared();
+    updateArmedPanel();
+}
+
+void TForm1::takeFilm(const QUrl& url)
+{
+    const QString named = url.isLocalFile() ? url.toLocalFile() : url.toDisplayString();
+    const auto refuse = [&](const QString& why) {
+        throw Error(QStringLiteral("Film \"%1\" ne može da se izabere: %2").arg(named, why));
+    };
+    if (!url.isLocalFile())
+        refuse(QStringLiteral("to nije fajl na ovom računaru"));
+    const QFileInfo info(url.toLocalFile());
+    // What the player would refuse at the minute is said now.
+    if (!info.exists())
+        refuse(info.isSymLink() ? QStringLiteral("veza pokazuje na fajl koji ne postoji") : QStringLiteral("fajl ne postoji"));
+    if (info.isDir())
+        refuse(QStringLiteral("to je fascikla, a ne fajl"));
+    if (!info.isFile())
+        refuse(QStringLiteral("to nije običan fajl"));
+    if (::access(QFile::encodeName(info.absoluteFilePath()).constData(), R_OK) != 0)
+        refuse(QStringLiteral("nema dozvole za čitanje"));
+    if (info.size() == 0)
+        refuse(QStringLiteral("fajl je prazan"));
+
+    film = QDir::cleanPath(info.absoluteFilePath());
+    // The dialog then opens on a filter that lists this file.
+    const QStringList parts = property("openDialogFilter").toString().split(QLatin1Char('|'));
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
+        if (QDir::match(QString(parts[i + 1]).replace(QStringLiteral("*.*"), QStringLiteral("*")), info.fileName())) {
+            m_filterIndex = int(i / 2);
+            break;
+        }
+    updateArmedPanel();
+    plejer->settings().setVolume(100);
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event)
+{
+    guarded([&] {
+        const QList<QUrl> urls = event->mimeData()->urls();
+        event->acceptProposedAction();
+        // Once the drop is over: its source waits for the answer, and an
+        // error box must not keep it waiting.
+        QTimer::singleShot(0, this, [this, urls] { guarded([&] { takeDroppedFilms(urls); }); });
+    });
+}
+
+void TForm1::takeDroppedFilms(const QList<QUrl>& urls)
+{
+    if (urls.size() > 1)
+        throw Error(QStringLiteral("Prevučeno je više fajlova odjednom; prevucite samo jedan film"));
+    takeFilm(urls.value(0));
 }

@@ -4,13 +4,16 @@
 
 #include <QMargins>
 #include <QPointer>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 
+class ArmedPanel;
+class Inhibitor;
 class QFileDialog;
 class QTimer;
-class QDateTime;
+class QUrl;
 
 // The main window: the player, the film choice, the time-setting button and
 // the scheduler that starts the film at the set minute.
@@ -33,6 +36,12 @@ public:
     // Arms the scheduler for the time just stored in Form2; it fires once.
     void armScheduler();
     bool isArmed() const { return m_armed; }
+    // "Otkaži": the armed time is dropped; nothing plays.
+    void cancelSchedule();
+    // A film named outside the dialog (the command line, a drop) becomes
+    // film as a choice in the dialog does; a bad one raises Error.
+    void takeFilm(const QUrl& url);
+    ArmedPanel* armedPanel() const { return m_armedPanel; }
 
     // Qt's name filters for a "description|pattern|..." list. The patterns
     // stay in the shown text; "*.*" means every file.
@@ -43,6 +52,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void tick();
@@ -52,6 +63,10 @@ private:
     void prepareIfDue(const QDateTime& now);
     void fitOuterSize();
     void bringToFront();
+    void setUpArmedPanel();
+    void updateArmedPanel();
+    void noteTick(const QDateTime& now);
+    void takeDroppedFilms(const QList<QUrl>& urls);
 
     QStringList m_nameFilters;
     int m_filterIndex = 0;
@@ -62,6 +77,11 @@ private:
     QSize m_fittedSize;
     QSize m_layoutOuterSize;
     QPointer<QWidget> m_focusBeforeDisabled;
+    ArmedPanel* m_armedPanel = nullptr;
+    Inhibitor* m_inhibitor = nullptr;
+    // The scheduler's last clock reading, to tell a minute gone by unseen.
+    QDateTime m_lastReading;
+    bool m_missed = false;
 };
 
 extern TForm1* Form1;

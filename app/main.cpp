@@ -1,8 +1,12 @@
 #include "Unit1.h"
 #include "app/Application.h"
 #include "player/MpvLoader.h"
+#include "app/CommandLine.h"
+#include "app/Guard.h"
 
+#include <QDir>
 #include <QMessageBox>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -47,6 +51,16 @@ int main(int argc, char** argv)
 {
     // Opened while Qt starts; the main window's player waits for it.
     MpvLoader::startLoading();
+    // Help and the version need no display.
+    QStringList given;
+    for (int i = 0; i < argc; ++i)
+        given << QString::fromLocal8Bit(argv[i]);
+    const CommandLine early = CommandLine::parse(given);
+    if (early.action == CommandLine::Action::Help || early.action == CommandLine::Action::Version) {
+        const QString text = early.action == CommandLine::Action::Help ? CommandLine::usage() : CommandLine::version();
+        std::fputs(text.toLocal8Bit().constData(), stdout);
+        return 0;
+    }
     if (!displayAvailable()) {
         std::fputs("pustifilm: nema ekrana za prozore: ni DISPLAY ni WAYLAND_DISPLAY nije postavljen.\n", stderr);
         return 1;
@@ -54,6 +68,12 @@ int main(int argc, char** argv)
     qtMessages = qInstallMessageHandler(endOnFatalStart);
     Application app(argc, argv);
     qInstallMessageHandler(qtMessages);
+    // What is left once Qt has taken its own options out.
+    const CommandLine command = CommandLine::parse(QCoreApplication::arguments());
+    if (command.action == CommandLine::Action::Fail) {
+        std::fputs(command.error.toLocal8Bit().constData(), stderr);
+        return 2;
+    }
     try {
         app.createForms();
     } catch (...) {
@@ -63,6 +83,12 @@ int main(int argc, char** argv)
         return 1;
     }
     Form1->show();
+    if (!command.film.isEmpty()) {
+        const QUrl film = CommandLine::filmUrl(command.film, QDir::currentPath());
+        // From the event loop, once the window is up: a bad film's error
+        // box then stands over it.
+        QTimer::singleShot(0, Form1, [film] { guarded([&] { Form1->takeFilm(film); }); });
+    }
     const int code = app.exec();
     app.destroyForms();
     return code;

@@ -55,6 +55,8 @@ public:
     void close();
 
     bool isPlaying() const;
+    // A film is on screen, playing or paused (not one prepared out of sight).
+    bool isShowingFilm() const { return !m_idle && !m_hidden; }
     double position() const;
     double duration() const;
     int framesDrawn() const;

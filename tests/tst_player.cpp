@@ -23,10 +23,12 @@ class PlayerTest : public FormsFixture {
     Q_OBJECT
     MediaPlayer* player() { return Form1->plejer; }
 
-    // The share of non-black pixels in what the view shows.
+    // The share of non-black pixels in what the view itself draws (not
+    // what the idle area says over it).
     double litShare()
     {
-        const QImage shot = player()->videoView()->grab().toImage();
+        QImage shot(player()->videoView()->size(), QImage::Format_RGB32);
+        player()->videoView()->render(&shot, QPoint(), QRegion(), QWidget::DrawWindowBackground);
         int lit = 0;
         for (int y = 0; y < shot.height(); y += 4)
             for (int x = 0; x < shot.width(); x += 4)

@@ -1,0 +1,257 @@
+#include "ArmedPanel.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTimeZone>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int margin = 8;
+
+const QColor textColour(0xe6, 0xe6, 0xe6);
+const QColor quietColour(0xa8, 0xa8, 0xa8);
+const QColor warningColour(0xff, 0xc1, 0x4d);
+
+// Each tick sets every text again; only a change costs a layout and a paint.
+void setText(QLabel* label, const QString& text)
+{
+    if (label->text() != text)
+        label->setText(text);
+}
+
+void setColour(QWidget* w, const QColor& colour)
+{
+    if (w->palette().color(QPalette::WindowText) == colour)
+        return;
+    QPalette p = w->palette();
+    p.setColor(QPalette::WindowText, colour);
+    w->setPalette(p);
+}
+
+QLabel* addLabel(QVBoxLayout* layout, const char* name, qreal points, bool bold, const QColor& colour, bool wrap)
+{
+    auto* label = new QLabel(layout->parentWidget());
+    label->setObjectName(QLatin1String(name));
+    QFont f = label->font();
+    f.setPointSizeF(points);
+    f.setBold(bold);
+    label->setFont(f);
+    label->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    label->setWordWrap(wrap);
+    label->setTextFormat(Qt::PlainText);
+    setColour(label, colour);
+    label->hide();
+    layout->addWidget(label);
+    return label;
+}
+
+// Local date and time as if in UTC: plain wall-clock arithmetic, with no
+// daylight-saving change in between.
+QDateTime wall(const QDate& date, const QTime& time) { return QDateTime(date, time, QTimeZone::utc()); }
+
+} // namespace
+
+ArmedPanel::ArmedPanel(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("armedPanel"));
+    setAccessibleName(QStringLiteral("Puštanje filma"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(margin, margin, margin, margin);
+    layout->setSpacing(3);
+    layout->addStretch(1);
+    m_notice = addLabel(layout, "notice", 9, true, warningColour, true);
+    m_film = addLabel(layout, "film", 10, true, textColour, false);
+    m_caption = addLabel(layout, "caption", 9, false, quietColour, false);
+    m_when = addLabel(layout, "when", 14, true, textColour, false);
+    m_countdown = addLabel(layout, "countdown", 11, false, textColour, false);
+    // Opaque, so its repaint every second is its own only.
+    m_countdown->setAutoFillBackground(true);
+    QPalette black = m_countdown->palette();
+    black.setColor(QPalette::Window, Qt::black);
+    m_countdown->setPalette(black);
+    m_hint = addLabel(layout, "hint", 9, false, quietColour, true);
+    layout->addSpacing(4);
+    m_cancel = new QPushButton(QStringLiteral("&Otkaži"), this);
+    m_cancel->setObjectName(QStringLiteral("cancelButton"));
+    m_cancel->setAutoDefault(true);
+    m_cancel->setToolTip(QStringLiteral("Otkazuje zakazano puštanje"));
+    m_cancel->hide();
+    layout->addWidget(m_cancel, 0, Qt::AlignHCenter);
+    layout->addStretch(1);
+    connect(m_cancel, &QPushButton::clicked, this, &ArmedPanel::cancelClicked);
+}
+
+void ArmedPanel::showNotArmed(const QString& film)
+{
+    for (QWidget* w : {static_cast<QWidget*>(m_notice), static_cast<QWidget*>(m_caption),
+                       static_cast<QWidget*>(m_when), static_cast<QWidget*>(m_countdown),
+                       static_cast<QWidget*>(m_cancel)})
+        w->hide();
+    if (film.isEmpty()) {
+        m_film->hide();
+        setText(m_hint, QStringLiteral("Izaberite film i podesite vreme puštanja."));
+    } else {
+        setFilmName(film, false);
+        setText(m_hint, QStringLiteral("Podesite vreme puštanja."));
+    }
+    m_hint->show();
+    finish();
+}
+
+void ArmedPanel::showArmed(const QString& film, int hour, int minute, const QDateTime& now, bool missed)
+{
+    const QString at = clockText(hour, minute);
+    setText(m_notice, QStringLiteral("Vreme %1 je propušteno.").arg(at));
+    m_notice->setVisible(missed);
+    setFilmName(film, film.isEmpty());
+    setText(m_caption, QStringLiteral("Vreme puštanja:"));
+    m_caption->show();
+    // Worked out again only when the last answer no longer holds: the
+    // minute came, the clock went back, the offset changed, or a new time.
+    // Each local-time conversion rereads the zone, so the tick makes few.
+    const qint64 nowMsecs = now.toMSecsSinceEpoch();
+    const int offset = now.offsetFromUtc();
+    if (hour * 60 + minute != m_startFor || nowMsecs < m_startFromMsecs || offset != m_startOffset
+        || (m_startDate.isValid() && nowMsecs >= m_startMsecs + 60000)) {
+        const QDateTime start = nextStart(now, hour, minute);
+        m_startDate = start.date();
+        m_startMsecs = start.isValid() ? start.toMSecsSinceEpoch() : 0;
+        m_startFromMsecs = nowMsecs;
+        m_startOffset = offset;
+        m_startFor = hour * 60 + minute;
+    }
+    if (m_startDate.isValid()) {
+        const qint64 days = now.date().daysTo(m_startDate);
+        const QString day = days <= 0 ? QStringLiteral("danas") : days == 1 ? QStringLiteral("sutra")
+                                                                             : QStringLiteral("prekosutra");
+        setText(m_when, day + QStringLiteral(" u ") + at);
+        // Whole seconds still to wait, rounded up: the tick lands just
+        // after a whole second.
+        const qint64 msecs = std::max<qint64>(0, m_startMsecs - nowMsecs);
+        setText(m_countdown, countdownText((msecs + 999) / 1000));
+        m_countdown->show();
+        setText(m_hint, QStringLiteral("Izaberite film pre tog vremena."));
+        m_hint->setVisible(film.isEmpty());
+    } else {
+        setText(m_when, at);
+        m_countdown->hide();
+        setText(m_hint, QStringLiteral("Ovo vreme ne postoji na satu; podesite drugo."));
+        m_hint->show();
+    }
+    m_when->show();
+    m_cancel->show();
+    finish();
+}
+
+void ArmedPanel::setFilmName(const QString& film, bool warning)
+{
+    m_film->show();
+    if (film == m_filmPath && warning == m_filmWarning)
+        return;
+    m_filmPath = film;
+    m_filmWarning = warning;
+    if (warning) {
+        m_filmName.clear();
+        setText(m_film, QStringLiteral("Film nije izabran!"));
+        m_film->setToolTip(QString());
+    } else {
+        // The name, not the folder: that is what the user recognises.
+        const qsizetype slash = film.lastIndexOf(QLatin1Char('/'));
+        m_filmName = slash >= 0 && slash + 1 < film.size() ? film.mid(slash + 1) : film;
+        m_film->setToolTip(film);
+        const int room = width() - 2 * margin;
+        setText(m_film, room > 0 ? m_film->fontMetrics().elidedText(m_filmName, Qt::ElideMiddle, room) : m_filmName);
+    }
+    m_film->setAccessibleDescription(warning ? QString() : film);
+    setColour(m_film, warning ? warningColour : textColour);
+}
+
+void ArmedPanel::finish()
+{
+    // One text for a screen reader, as the labels read top to bottom; the
+    // countdown, which changes every second, it reads from its own label.
+    QStringList said = lines();
+    if (!m_countdown->isHidden())
+        said.removeOne(m_countdown->text());
+    if (accessibleDescription() != said.join(QLatin1Char(' ')))
+        setAccessibleDescription(said.join(QLatin1Char(' ')));
+}
+
+void ArmedPanel::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // A fixed size: its text changes every second, and so needs no new
+    // layout each time.
+    m_countdown->setFixedSize(std::max(0, width() - 2 * margin), m_countdown->sizeHint().height());
+    if (!m_filmName.isEmpty()) {
+        setText(m_film, m_film->fontMetrics().elidedText(m_filmName, Qt::ElideMiddle, width() - 2 * margin));
+        finish();
+    }
+}
+
+QStringList ArmedPanel::lines() const
+{
+    QStringList shown;
+    for (const QLabel* label : {m_notice, m_film, m_caption, m_when, m_countdown, m_hint})
+        if (!label->isHidden())
+            shown << label->text();
+    return shown;
+}
+
+QString ArmedPanel::clockText(int hour, int minute)
+{
+    return QStringLiteral("%1:%2").arg(hour, 2, 10, QLatin1Char('0')).arg(minute, 2, 10, QLatin1Char('0'));
+}
+
+QString ArmedPanel::countdownText(qint64 seconds)
+{
+    if (seconds <= 0)
+        return QStringLiteral("sada");
+    const qint64 h = seconds / 3600, m = seconds / 60 % 60, s = seconds % 60;
+    if (h > 0)
+        return QStringLiteral("za %1 h %2 min %3 s").arg(h).arg(m).arg(s);
+    if (m > 0)
+        return QStringLiteral("za %1 min %2 s").arg(m).arg(s);
+    return QStringLiteral("za %1 s").arg(s);
+}
+
+QDateTime ArmedPanel::nextStart(const QDateTime& now, int hour, int minute)
+{
+    if (hour < 0 || hour > 23 || minute < 0 || minute > 59)
+        return {};
+    const QTime at(hour, minute);
+    const qint64 nowMsecs = now.toMSecsSinceEpoch();
+    for (int day = 0; day < 3; ++day) {
+        const QDate date = now.date().addDays(day);
+        const qint64 wallSecs = wall(date, at).toSecsSinceEpoch();
+        // Each offset the zone uses around that day gives one instant; it
+        // is real where the local clock then shows hour:minute. A skipped
+        // hour has none, a repeated one two.
+        QDateTime first;
+        for (qint64 probe : {wallSecs - 86400, wallSecs, wallSecs + 86400}) {
+            const qint64 instant = wallSecs - QDateTime::fromSecsSinceEpoch(probe).offsetFromUtc();
+            const QDateTime local = QDateTime::fromSecsSinceEpoch(instant);
+            if (local.date() == date && local.time() == at && nowMsecs < (instant + 60) * 1000
+                && (!first.isValid() || local < first))
+                first = local;
+        }
+        if (first.isValid())
+            return first;
+    }
+    return {};
+}
+
+bool ArmedPanel::minuteMissed(const QDateTime& previous, const QDateTime& now, int hour, int minute)
+{
+    if (!previous.isValid() || hour < 0 || hour > 23 || minute < 0 || minute > 59)
+        return false;
+    const QDateTime from = wall(previous.date(), previous.time());
+    // The end of the first such minute after the previous reading.
+    QDateTime end = wall(from.date(), QTime(hour, minute)).addSecs(60);
+    if (end <= from)
+        end = end.addDays(1);
+    return wall(now.date(), now.time()) >= end;
+}

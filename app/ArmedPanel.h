@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QDateTime>
+#include <QStringList>
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+
+// What the idle player area says: which film plays when, with a countdown,
+// or what is left to do. It only shows what it is given; the scheduler's
+// tick brings each new reading, so it needs no timer of its own.
+class ArmedPanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit ArmedPanel(QWidget* parent = nullptr);
+
+    // Nothing armed: a hint of what to do next.
+    void showNotArmed(const QString& film);
+    // Armed for hour:minute, as of the clock reading now; missed says the
+    // last such minute went by between two ticks.
+    void showArmed(const QString& film, int hour, int minute, const QDateTime& now, bool missed);
+
+    QPushButton* cancelButton() const { return m_cancel; }
+    // The texts shown, top to bottom.
+    QStringList lines() const;
+
+    // The first instant, at or after the minute that holds now, whose local
+    // time shows hour:minute; null for a time that no clock shows.
+    static QDateTime nextStart(const QDateTime& now, int hour, int minute);
+    // "za 1 h 2 min 3 s", "za 2 min 3 s", "za 3 s".
+    static QString countdownText(qint64 seconds);
+    // Whether hour:minute came and went on the local clock after previous,
+    // up to now, with no reading inside it.
+    static bool minuteMissed(const QDateTime& previous, const QDateTime& now, int hour, int minute);
+    static QString clockText(int hour, int minute);
+
+signals:
+    void cancelClicked();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void setFilmName(const QString& film, bool warning);
+    void finish();
+
+    QLabel* m_notice;
+    QLabel* m_film;
+    QLabel* m_caption;
+    QLabel* m_when;
+    QLabel* m_countdown;
+    QLabel* m_hint;
+    QPushButton* m_cancel;
+    QString m_filmPath;
+    bool m_filmWarning = false;
+    QString m_filmName;
+    // The next start as last worked out (no date: never), from when, at
+    // which offset from UTC, and for which time.
+    QDate m_startDate;
+    qint64 m_startMsecs = 0;
+    qint64 m_startFromMsecs = 0;
+    int m_startOffset = 0;
+    int m_startFor = -1;
+};

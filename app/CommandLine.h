@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+// The program's own arguments: at most one film, and the usual --help and
+// --version. Qt's options (-platform, -display, ...) are Qt's affair.
+struct CommandLine {
+    enum class Action { Run, Help, Version, Fail };
+    Action action = Action::Run;
+    // The film as given, or empty.
+    QString film;
+    // For Fail: what is wrong, to print on stderr.
+    QString error;
+
+    // arguments[0] is the program. --help and --version win over anything
+    // else before "--", so they work whatever else is given.
+    static CommandLine parse(const QStringList& arguments);
+    static QString usage();
+    static QString version();
+    // A film argument as a URL: a path (relative to workingDirectory) or a
+    // URL with a scheme, as "Open with" may pass either.
+    static QUrl filmUrl(const QString& argument, const QString& workingDirectory);
+};

@@ -1,0 +1,545 @@
+// What the idle player area says: the film and the time it plays at, today
+// or tomorrow, a countdown on the scheduler's tick, no film chosen, a
+// minute gone by unseen, cancelling, and a film named outside the dialog
+// (the command line's rules, a drop). Run at 1x and 2x.
+
+#include "support.h"
+
+#include "app/ArmedPanel.h"
+#include "app/CommandLine.h"
+#include "app/Guard.h"
+#include "player/ControlBar.h"
+#include "player/MediaPlayer.h"
+#include "player/VideoView.h"
+
+#include <QAccessible>
+#include <QDir>
+#include <QLabel>
+#include <QMimeData>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimeZone>
+#include <QToolButton>
+
+#include <ctime>
+
+namespace {
+
+const QString clip = QStringLiteral(TEST_MEDIA_DIR "/clip.avi");
+const QString other = QStringLiteral(TEST_MEDIA_DIR "/clip.mpeg");
+
+// "za 1 h 2 min 3 s" -> 3723.
+int secondsIn(const QString& countdown)
+{
+    static const QRegularExpression parts(QStringLiteral("(\\d+) (h|min|s)\\b"));
+    int total = 0;
+    for (const auto& m : parts.globalMatch(countdown)) {
+        const int n = m.captured(1).toInt();
+        total += m.captured(2) == QLatin1String("h") ? n * 3600 : m.captured(2) == QLatin1String("min") ? n * 60 : n;
+    }
+    return total;
+}
+
+} // namespace
+
+class ArmedTest : public FormsFixture {
+    Q_OBJECT
+
+    ArmedPanel* panel() { return Form1->armedPanel(); }
+    QLabel* label(const char* name) { return panel()->findChild<QLabel*>(QLatin1String(name)); }
+
+    // "hh:mm:ss.zzz" on the clock's date, "yyyy-MM-dd hh:mm:ss.zzz", or an
+    // instant in UTC, "yyyy-MM-ddThh:mm:ssZ", for an hour that comes twice.
+    void setClock(const QString& at)
+    {
+        if (at.endsWith(QLatin1Char('Z'))) {
+            fakeClock.time = QDateTime::fromString(at, Qt::ISODate).toLocalTime();
+            QVERIFY(fakeClock.time.isValid());
+            return;
+        }
+        const QStringList w = at.split(QLatin1Char(' '));
+        const QDate date = w.size() > 1 ? QDate::fromString(w[0], Qt::ISODate) : fakeClock.time.date();
+        fakeClock.time = QDateTime(date, QTime::fromString(w.last(), QStringLiteral("hh:mm:ss.zzz")));
+        QVERIFY(fakeClock.time.isValid());
+    }
+    // One tick of the scheduler at that clock time.
+    void tickAt(const QString& at)
+    {
+        setClock(at);
+        guarded([] { Form1->Timer1Timer(); });
+    }
+    void confirmAt(const QString& at, const QString& hm)
+    {
+        setClock(at);
+        const QTime t = QTime::fromString(hm, QStringLiteral("hh:mm"));
+        confirmTime(t.hour(), t.minute());
+        QVERIFY(Form1->isArmed());
+    }
+
+    // Every text of the area whole inside it: nothing cut, squeezed or
+    // elided. Saves what the area shows, for a person to look at.
+    void checkEverythingFits(const QString& name)
+    {
+        ArmedPanel* p = panel();
+        VideoView* view = Form1->plejer->videoView();
+        QVERIFY(p->isVisible());
+        QCOMPARE(p->geometry(), view->rect());
+        QVERIFY(view->width() >= 245 && view->height() >= 190);
+        QVERIFY2(p->layout()->totalHeightForWidth(p->width()) <= p->height(),
+                 qPrintable(QString::number(p->layout()->totalHeightForWidth(p->width()))));
+        for (QLabel* l : p->findChildren<QLabel*>()) {
+            if (!l->isVisible())
+                continue;
+            QVERIFY2(p->rect().contains(l->geometry()), qPrintable(l->text()));
+            if (l->wordWrap()) {
+                QVERIFY2(l->heightForWidth(l->width()) <= l->height(), qPrintable(l->text()));
+            } else {
+                QVERIFY2(l->sizeHint().width() <= l->width(), qPrintable(l->text()));
+                QVERIFY2(l->sizeHint().height() <= l->height(), qPrintable(l->text()));
+            }
+            QVERIFY(!l->text().contains(QChar(0x2026)));
+        }
+        QPushButton* cancel = p->cancelButton();
+        if (cancel->isVisible()) {
+            QVERIFY(p->rect().contains(cancel->geometry()));
+            QVERIFY(cancel->sizeHint().width() <= cancel->width());
+        }
+        const qreal scale = Form1->devicePixelRatioF();
+        QString file = name;
+        file.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("-"));
+        const QImage shot = view->grab().toImage();
+        QCOMPARE(shot.size(), (QSizeF(view->size()) * scale).toSize());
+        shot.save(QStringLiteral("armed-%1-%2x.png").arg(file).arg(scale));
+    }
+
+private slots:
+    void initTestCase() { qInfo("scale %.1f", qApp->devicePixelRatio()); }
+
+    // A script per row: "film PATH" takes a film, "confirm CLOCK HH:MM"
+    // confirms a time with the clock at CLOCK, "tick CLOCK" is one tick;
+    // then the area's texts, top to bottom.
+    void whatTheAreaSays_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QStringList>("lines");
+        const QString film = QStringLiteral("film ") + clip + QStringLiteral("; ");
+        QTest::newRow("nothing chosen") << "" << QStringList{"Izaberite film i podesite vreme puštanja."};
+        QTest::newRow("film chosen, no time") << film << QStringList{"clip.avi", "Podesite vreme puštanja."};
+        QTest::newRow("armed today")
+            << film + "confirm 14:30:10.000 14:37"
+            << QStringList{"clip.avi", "Vreme puštanja:", "danas u 14:37", "za 6 min 50 s"};
+        QTest::newRow("armed today, a tick later")
+            << film + "confirm 14:30:10.000 14:37; tick 14:30:11.001"
+            << QStringList{"clip.avi", "Vreme puštanja:", "danas u 14:37", "za 6 min 49 s"};
+        QTest::newRow("a time earlier than now is tomorrow")
+            << film + "confirm 14:40:00.000 14:37"
+            << QStringList{"clip.avi", "Vreme puštanja:", "sutra u 14:37", "za 23 h 57 min 0 s"};
+        QTest::newRow("the minute now")
+            << film + "confirm 14:37:20.000 14:37" << QStringList{"clip.avi", "Vreme puštanja:", "danas u 14:37", "sada"};
+        QTest::newRow("midnight") << film + "confirm 23:59:30.000 00:00"
+                                  << QStringList{"clip.avi", "Vreme puštanja:", "sutra u 00:00", "za 30 s"};
+        QTest::newRow("armed without a film")
+            << "confirm 14:30:10.000 14:37"
+            << QStringList{"Film nije izabran!", "Vreme puštanja:", "danas u 14:37", "za 6 min 50 s",
+                           "Izaberite film pre tog vremena."};
+        QTest::newRow("the clock jumps forward over the minute")
+            << film + "confirm 14:30:00.000 14:37; tick 14:31:00.001; tick 16:00:00.001"
+            << QStringList{"Vreme 14:37 je propušteno.", "clip.avi", "Vreme puštanja:", "sutra u 14:37",
+                           "za 22 h 37 min 0 s"};
+        QTest::newRow("one tick before the minute, the next after it")
+            << film + "confirm 14:30:00.000 14:37; tick 14:36:59.001; tick 14:38:00.001"
+            << QStringList{"Vreme 14:37 je propušteno.", "clip.avi", "Vreme puštanja:", "sutra u 14:37",
+                           "za 23 h 59 min 0 s"};
+        QTest::newRow("slept from the evening to the morning")
+            << film + "confirm 2026-12-22 23:00:00.000 23:30; tick 2026-12-23 08:00:00.001"
+            << QStringList{"Vreme 23:30 je propušteno.", "clip.avi", "Vreme puštanja:", "danas u 23:30",
+                           "za 15 h 30 min 0 s"};
+        QTest::newRow("missed and no film")
+            << "confirm 14:30:00.000 14:37; tick 16:00:00.001"
+            << QStringList{"Vreme 14:37 je propušteno.", "Film nije izabran!", "Vreme puštanja:", "sutra u 14:37",
+                           "za 22 h 37 min 0 s", "Izaberite film pre tog vremena."};
+        QTest::newRow("set back after missing it: today again")
+            << film + "confirm 14:30:00.000 14:37; tick 16:00:00.001; tick 14:20:00.001"
+            << QStringList{"clip.avi", "Vreme puštanja:", "danas u 14:37", "za 17 min 0 s"};
+        // Europe/Belgrade, 29 March 2026: 02:00-02:59 does not exist.
+        QTest::newRow("the spring change: 02:30 is tomorrow")
+            << film + "confirm 2026-03-29 01:50:00.000 02:30"
+            << QStringList{"clip.avi", "Vreme puštanja:", "sutra u 02:30", "za 23 h 40 min 0 s"};
+        QTest::newRow("the spring change skips the minute")
+            << film + "confirm 2026-03-29 01:50:00.000 02:30; tick 2026-03-29 01:59:59.001; tick 2026-03-29 03:00:00.001"
+            << QStringList{"Vreme 02:30 je propušteno.", "clip.avi", "Vreme puštanja:", "sutra u 02:30",
+                           "za 23 h 30 min 0 s"};
+        // 25 October 2026: 02:00-02:59 comes twice; 02:10, set at the first
+        // 02:20, comes again in 50 minutes.
+        QTest::newRow("the autumn change repeats the hour")
+            << film + "confirm 2026-10-25T00:20:00Z 02:10"
+            << QStringList{"clip.avi", "Vreme puštanja:", "danas u 02:10", "za 50 min 0 s"};
+    }
+    void whatTheAreaSays()
+    {
+        QFETCH(QString, script);
+        QFETCH(QStringList, lines);
+        for (const QString& step : script.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            const QString s = step.trimmed();
+            if (s.isEmpty())
+                continue;
+            const QString verb = s.section(QLatin1Char(' '), 0, 0);
+            const QString rest = s.section(QLatin1Char(' '), 1);
+            if (verb == QLatin1String("film")) {
+                guarded([&] { Form1->takeFilm(QUrl::fromLocalFile(rest)); });
+            } else if (verb == QLatin1String("confirm")) {
+                confirmAt(rest.section(QLatin1Char(' '), 0, -2), rest.section(QLatin1Char(' '), -1));
+            } else {
+                tickAt(rest);
+                QVERIFY(Form1->isArmed());
+            }
+        }
+        QCOMPARE(panel()->lines(), lines);
+        QCOMPARE(panel()->cancelButton()->isVisible(), Form1->isArmed());
+        // A screen reader gets the same, the countdown from its own label.
+        QStringList described = lines;
+        if (label("countdown")->isVisible())
+            described.removeAt(described.indexOf(label("countdown")->text()));
+        QCOMPARE(panel()->accessibleDescription(), described.join(QLatin1Char(' ')));
+        checkEverythingFits(QString::fromLatin1(QTest::currentDataTag()));
+    }
+
+    void helpersForTheTimes_data()
+    {
+        QTest::addColumn<qint64>("seconds");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("now") << qint64(0) << "sada";
+        QTest::newRow("seconds") << qint64(59) << "za 59 s";
+        QTest::newRow("minutes") << qint64(60) << "za 1 min 0 s";
+        QTest::newRow("hours") << qint64(5025) << "za 1 h 23 min 45 s";
+        QTest::newRow("a day") << qint64(86399) << "za 23 h 59 min 59 s";
+    }
+    void helpersForTheTimes()
+    {
+        QFETCH(qint64, seconds);
+        QFETCH(QString, text);
+        QCOMPARE(ArmedPanel::countdownText(seconds), text);
+        QCOMPARE(ArmedPanel::clockText(7, 5), QStringLiteral("07:05"));
+        // A time no clock shows never comes.
+        QVERIFY(!ArmedPanel::nextStart(fakeClock.time, 24, 0).isValid());
+        QVERIFY(!ArmedPanel::nextStart(fakeClock.time, 7, -5).isValid());
+    }
+
+    // On the real timer: the countdown goes down by one second a tick, and
+    // the area has no timer of its own.
+    void theCountdownMovesWithTheTick()
+    {
+        OffsetClock offset;
+        const QDateTime real = QDateTime::currentDateTime();
+        offset.offsetMsecs = real.msecsTo(QDateTime(real.date(), QTime(14, 30, 0, 500)));
+        ::setClock(&offset);
+        guarded([] { Form1->takeFilm(QUrl::fromLocalFile(clip)); });
+        confirmTime(14, 37);
+        QVERIFY(panel()->findChildren<QTimer*>().isEmpty());
+        QLabel* countdown = label("countdown");
+        QList<int> seen{secondsIn(countdown->text())};
+        connect(Form1->Timer1, &QTimer::timeout, this, [&] { seen << secondsIn(countdown->text()); });
+        QTRY_VERIFY_WITH_TIMEOUT(seen.size() >= 4, 5000);
+        for (qsizetype i = 1; i < seen.size(); ++i)
+            QCOMPARE(seen[i], seen[i - 1] - 1);
+        QVERIFY(seen[0] <= 7 * 60 && seen[0] >= 6 * 60 + 58);
+    }
+
+    // The same instant in another zone: the set time is local, so the wait
+    // changes at the next tick.
+    void aTimeZoneChangeMovesTheCountdown()
+    {
+        class InstantClock final : public Clock {
+        public:
+            QDateTime utc = QDateTime(QDate(2026, 12, 22), QTime(13, 30, 0, 1), QTimeZone::utc());
+            QDateTime now() const override
+            {
+                tzset();
+                return utc.toLocalTime();
+            }
+        } instant;
+        ::setClock(&instant);
+        guarded([] { Form1->takeFilm(QUrl::fromLocalFile(clip)); });
+        confirmTime(14, 37);
+        QCOMPARE(label("countdown")->text(), QStringLiteral("za 7 min 0 s"));
+        instant.utc = instant.utc.addSecs(1);
+        qputenv("TZ", "Europe/London");
+        guarded([] { Form1->Timer1Timer(); });
+        qputenv("TZ", "Europe/Belgrade");
+        tzset();
+        QCOMPARE(label("countdown")->text(), QStringLiteral("za 1 h 6 min 59 s"));
+        ::setClock(&fakeClock);
+    }
+
+    void cancelling_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("click") << "click";
+        QTest::newRow("Tab from the time button, then Space") << "tab";
+        QTest::newRow("Alt+O") << "mnemonic";
+    }
+    void cancelling()
+    {
+        QFETCH(QString, how);
+        guarded([] { Form1->takeFilm(QUrl::fromLocalFile(clip)); });
+        confirmAt(QStringLiteral("14:30:00.000"), QStringLiteral("14:37"));
+        tickAt(QStringLiteral("14:36:57.001"));
+        QCOMPARE(Form1->plejer->preparedURL(), clip);
+        QPushButton* cancel = panel()->cancelButton();
+        QVERIFY(cancel->isVisible());
+        if (how == QLatin1String("click")) {
+            click(cancel);
+        } else {
+            Form1->activateWindow();
+            QTRY_VERIFY(Form1->isActiveWindow());
+            if (how == QLatin1String("tab")) {
+                Form1->Button2->setFocus();
+                QTest::keyClick(Form1->Button2, Qt::Key_Tab);
+                QCOMPARE(QApplication::focusWidget(), cancel);
+                QTest::keyClick(cancel, Qt::Key_Space);
+            } else {
+                QTest::keyClick(Form1, Qt::Key_O, Qt::AltModifier);
+            }
+        }
+        // A mnemonic clicks as the mouse does, a moment later.
+        QTRY_VERIFY(!Form1->isArmed());
+        QVERIFY(!Form1->Timer1->isActive());
+        QVERIFY(Form1->plejer->preparedURL().isEmpty());
+        QCOMPARE(panel()->lines(), (QStringList{"clip.avi", "Podesite vreme puštanja."}));
+        QVERIFY(!cancel->isVisible());
+        // The minute comes and nothing plays.
+        tickAt(QStringLiteral("14:37:00.001"));
+        QVERIFY(Form1->plejer->URL().isEmpty());
+        QVERIFY(!Form1->plejer->isShowingFilm());
+        // A new time arms again.
+        confirmAt(QStringLiteral("14:38:00.000"), QStringLiteral("14:40"));
+        QCOMPARE(panel()->lines().value(2), QStringLiteral("danas u 14:40"));
+    }
+
+    // No film: said at once, and at the minute the error box still comes.
+    void noFilmIsSaidAtOnceAndAtTheMinute()
+    {
+        confirmAt(QStringLiteral("14:30:00.000"), QStringLiteral("14:37"));
+        QCOMPARE(panel()->lines().value(0), QStringLiteral("Film nije izabran!"));
+        // Choosing one in time puts it in place.
+        chooseFilm(clip);
+        QCOMPARE(panel()->lines().value(0), QStringLiteral("clip.avi"));
+        Form1->film.clear();
+        auto error = dismissNextMessage();
+        tickAt(QStringLiteral("14:37:00.001"));
+        QTRY_VERIFY(error->seen);
+        QCOMPARE(error->text, QStringLiteral("Došlo je vreme puštanja, ali film nije izabran."));
+        QCOMPARE(panel()->lines(), QStringList{"Izaberite film i podesite vreme puštanja."});
+        QVERIFY(panel()->isVisible());
+    }
+
+    // The area is out of the way when the prepared film's first frame shows,
+    // while it plays, and when the bar's play button starts it again; it is
+    // back when the film stops.
+    void theAreaGivesWayToTheFilm()
+    {
+        guarded([] { Form1->takeFilm(QUrl::fromLocalFile(clip)); });
+        confirmAt(QStringLiteral("14:36:50.000"), QStringLiteral("14:37"));
+        tickAt(QStringLiteral("14:36:57.001"));
+        QCOMPARE(Form1->plejer->preparedURL(), clip);
+        QVERIFY(panel()->isVisible());
+        QCOMPARE(panel()->lines().value(3), QStringLiteral("za 3 s"));
+        int framesUnderTheArea = 0;
+        connect(Form1->plejer, &MediaPlayer::frameDrawn, this, [&] { framesUnderTheArea += panel()->isVisible(); });
+        tickAt(QStringLiteral("14:37:00.001"));
+        QVERIFY(!Form1->isArmed());
+        QVERIFY(!panel()->isVisible());
+        QTRY_VERIFY(Form1->plejer->framesDrawn() > 5);
+        QVERIFY(!panel()->isVisible());
+        QCOMPARE(framesUnderTheArea, 0);
+
+        ControlBar* bar = Form1->plejer->controlBar();
+        click(bar->stopButton());
+        QTRY_VERIFY(panel()->isVisible());
+        QCOMPARE(panel()->lines(), (QStringList{"clip.avi", "Podesite vreme puštanja."}));
+        const int frames = Form1->plejer->framesDrawn();
+        click(bar->playButton());
+        QVERIFY(!panel()->isVisible());
+        QTRY_VERIFY(Form1->plejer->framesDrawn() > frames + 5);
+        // The player may still report the stop late, after the new start,
+        // and be idle for a moment: the area is back for at most a frame.
+        QVERIFY(framesUnderTheArea <= 1);
+        QVERIFY(!panel()->isVisible());
+        // Its own end (a 3 s film) brings the area back.
+        QTRY_VERIFY_WITH_TIMEOUT(panel()->isVisible(), 10000);
+    }
+
+    void screenReadersGetTheTexts()
+    {
+        guarded([] { Form1->takeFilm(QUrl::fromLocalFile(clip)); });
+        confirmAt(QStringLiteral("14:30:10.000"), QStringLiteral("14:37"));
+        QAccessibleInterface* area = QAccessible::queryAccessibleInterface(panel());
+        QVERIFY(area);
+        QCOMPARE(area->text(QAccessible::Name), QStringLiteral("Puštanje filma"));
+        QCOMPARE(area->text(QAccessible::Description), QStringLiteral("clip.avi Vreme puštanja: danas u 14:37"));
+        QStringList names;
+        for (int i = 0; i < area->childCount(); ++i)
+            if (area->child(i)->object() && static_cast<QWidget*>(area->child(i)->object())->isVisible())
+                names << area->child(i)->text(QAccessible::Name) + QLatin1Char('/') + QString::number(area->child(i)->role());
+        QCOMPARE(names, (QStringList{"clip.avi/" + QString::number(QAccessible::StaticText),
+                                     "Vreme puštanja:/" + QString::number(QAccessible::StaticText),
+                                     "danas u 14:37/" + QString::number(QAccessible::StaticText),
+                                     "za 6 min 50 s/" + QString::number(QAccessible::StaticText),
+                                     "Otkaži/" + QString::number(QAccessible::Button)}));
+    }
+
+    void aLongNameIsShortenedInTheMiddle()
+    {
+        QTemporaryDir dir;
+        const QString name = QStringLiteral("Veoma-dugacko-ime-filma-koje-ne-staje-u-jedan-red-ni-blizu.avi");
+        QVERIFY(QFile::copy(clip, dir.filePath(name)));
+        guarded([&] { Form1->takeFilm(QUrl::fromLocalFile(dir.filePath(name))); });
+        QLabel* film = label("film");
+        QVERIFY(film->text().startsWith(QStringLiteral("Veoma")));
+        QVERIFY(film->text().endsWith(QStringLiteral(".avi")));
+        QVERIFY(film->text().contains(QChar(0x2026)));
+        QVERIFY(film->sizeHint().width() <= film->width());
+        QCOMPARE(film->toolTip(), dir.filePath(name));
+        QCOMPARE(film->accessibleDescription(), dir.filePath(name));
+    }
+
+    // Dropped on the main window: one local film is taken as the dialog's
+    // choice is; anything else gets an error box and changes nothing.
+    void aDroppedFilm_data()
+    {
+        QTest::addColumn<QList<QUrl>>("urls");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("a film") << QList<QUrl>{QUrl::fromLocalFile(clip)} << QString();
+        QTest::newRow("a folder") << QList<QUrl>{QUrl::fromLocalFile(TEST_MEDIA_DIR)}
+                                  << "Film \"" TEST_MEDIA_DIR "\" ne može da se izabere: to je fascikla, a ne fajl.";
+        QTest::newRow("a missing file") << QList<QUrl>{QUrl::fromLocalFile(TEST_MEDIA_DIR "/nema.avi")}
+                                        << "Film \"" TEST_MEDIA_DIR "/nema.avi\" ne može da se izabere: fajl ne postoji.";
+        QTest::newRow("not on this computer")
+            << QList<QUrl>{QUrl(QStringLiteral("https://example.org/film.avi"))}
+            << "Film \"https://example.org/film.avi\" ne može da se izabere: to nije fajl na ovom računaru.";
+        QTest::newRow("two films") << QList<QUrl>{QUrl::fromLocalFile(clip), QUrl::fromLocalFile(other)}
+                                   << "Prevučeno je više fajlova odjednom; prevucite samo jedan film.";
+    }
+    void aDroppedFilm()
+    {
+        QFETCH(QList<QUrl>, urls);
+        QFETCH(QString, error);
+        Form1->film = other;
+        Form1->plejer->settings().setVolume(30);
+        QMimeData data;
+        data.setUrls(urls);
+        const QPoint at = Form1->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(Form1, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        auto box = dismissNextMessage();
+        QApplication::sendEvent(Form1, &drop);
+        QVERIFY(drop.isAccepted());
+        if (error.isEmpty()) {
+            QTRY_COMPARE(Form1->film, clip);
+            QCOMPARE(Form1->plejer->settings().volume(), 100);
+            QCOMPARE(panel()->lines().value(0), QStringLiteral("clip.avi"));
+            // The dialog offers it next time.
+            QString offered;
+            onNextModal<QFileDialog>([&](QFileDialog* d) {
+                offered = d->selectedFiles().value(0);
+                d->reject();
+            });
+            click(Form1->Button1);
+            QCOMPARE(offered, clip);
+            QCOMPARE(Form1->film, clip);
+            QTest::qWait(50);
+            QVERIFY(!box->seen);
+        } else {
+            QTRY_VERIFY(box->seen);
+            QCOMPARE(box->text, error);
+            QCOMPARE(box->icon, QMessageBox::Critical);
+            QCOMPARE(Form1->film, other);
+            QCOMPARE(Form1->plejer->settings().volume(), 30);
+        }
+    }
+
+    // A film from the command line or a drop opens the dialog on a filter
+    // that lists it.
+    void theDialogShowsTheFilmsKind()
+    {
+        QTemporaryDir dir;
+        const QString mkv = dir.filePath(QStringLiteral("film.mkv"));
+        QVERIFY(QFile::copy(clip, mkv));
+        for (const QString& path : {other, mkv}) {
+            guarded([&] { Form1->takeFilm(QUrl::fromLocalFile(path)); });
+            QString filter;
+            onNextModal<QFileDialog>([&](QFileDialog* d) {
+                filter = d->selectedNameFilter();
+                d->reject();
+            });
+            click(Form1->Button1);
+            QVERIFY2(filter.startsWith(path == mkv ? QStringLiteral("Svi fajlovi") : QStringLiteral("Mpeg fajlovi")),
+                     qPrintable(filter));
+        }
+    }
+
+    void theCommandLine_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("action");
+        QTest::addColumn<QString>("film");
+        QTest::addColumn<QString>("error");
+        using A = CommandLine::Action;
+        QTest::newRow("nothing") << QStringList{} << int(A::Run) << "" << "";
+        QTest::newRow("a film") << QStringList{"film.avi"} << int(A::Run) << "film.avi" << "";
+        QTest::newRow("after --") << QStringList{"--", "-film.avi"} << int(A::Run) << "-film.avi" << "";
+        QTest::newRow("a lone dash is a name") << QStringList{"-"} << int(A::Run) << "-" << "";
+        QTest::newRow("--help") << QStringList{"--help"} << int(A::Help) << "" << "";
+        QTest::newRow("-h beside anything") << QStringList{"a", "b", "--bad", "-h"} << int(A::Help) << "" << "";
+        QTest::newRow("--version") << QStringList{"--version", "film.avi"} << int(A::Version) << "" << "";
+        QTest::newRow("--help after -- is a name") << QStringList{"--", "--help"} << int(A::Run) << "--help" << "";
+        QTest::newRow("an unknown option") << QStringList{"--loop", "film.avi"} << int(A::Fail) << ""
+                                           << "pustifilm: nepoznata opcija „--loop“.\nPomoć: pustifilm --help\n";
+        QTest::newRow("two films") << QStringList{"a.avi", "b.avi"} << int(A::Fail) << ""
+                                   << "pustifilm: zadato je više filmova (a.avi, b.avi), a pušta se jedan: navedite "
+                                      "samo jedan.\nPomoć: pustifilm --help\n";
+    }
+    void theCommandLine()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, action);
+        QFETCH(QString, film);
+        QFETCH(QString, error);
+        const CommandLine c = CommandLine::parse(QStringList{"pustifilm"} + arguments);
+        QCOMPARE(int(c.action), action);
+        QCOMPARE(c.film, film);
+        QCOMPARE(c.error, error);
+    }
+
+    void filmArgumentsAsUrls_data()
+    {
+        QTest::addColumn<QString>("argument");
+        QTest::addColumn<QUrl>("url");
+        QTest::newRow("relative") << "clip.avi" << QUrl::fromLocalFile("/home/u/clip.avi");
+        QTest::newRow("up and down") << "../x/clip.avi" << QUrl::fromLocalFile("/home/x/clip.avi");
+        QTest::newRow("absolute") << "/tmp/a b.avi" << QUrl::fromLocalFile("/tmp/a b.avi");
+        QTest::newRow("a colon in the name") << "a:b.avi" << QUrl::fromLocalFile("/home/u/a:b.avi");
+        QTest::newRow("file URL") << "file:///tmp/a%20b.avi" << QUrl::fromLocalFile("/tmp/a b.avi");
+        QTest::newRow("web URL") << "http://example.org/f.avi" << QUrl("http://example.org/f.avi");
+    }
+    void filmArgumentsAsUrls()
+    {
+        QFETCH(QString, argument);
+        QFETCH(QUrl, url);
+        QCOMPARE(CommandLine::filmUrl(argument, QStringLiteral("/home/u")).adjusted(QUrl::NormalizePathSegments), url);
+    }
+};
+
+int main(int argc, char** argv)
+{
+    // Local time as in Serbia, with its daylight-saving changes.
+    qputenv("TZ", "Europe/Belgrade");
+    tzset();
+    Application app(argc, argv);
+    ArmedTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_armed.moc"

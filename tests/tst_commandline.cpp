@@ -1,0 +1,214 @@
+// The program's command line, on the real binary: a film given there is the
+// chosen film, a bad one gets the error box over the window, and help,
+// the version and wrong arguments answer on the terminal.
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QProcess>
+#include <QScreen>
+#include <QTest>
+
+namespace {
+
+const QString media = QStringLiteral(TEST_MEDIA_DIR);
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int startWithinMsecs = 60000;
+#else
+constexpr int startWithinMsecs = 10000;
+#endif
+
+QString findWindow(const QString& title, int timeoutMs = 10000)
+{
+    QElapsedTimer t;
+    t.start();
+    do {
+        QProcess xdotool;
+        xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                  QStringLiteral("--name"), QLatin1Char('^') + title + QLatin1Char('$')});
+        xdotool.waitForFinished();
+        const QString id = QString::fromLatin1(xdotool.readAllStandardOutput()).split(QLatin1Char('\n')).value(0);
+        if (!id.isEmpty())
+            return id;
+        QTest::qWait(50);
+    } while (t.elapsed() < timeoutMs);
+    return {};
+}
+
+bool windowGone(const QString& title, int timeoutMs = 10000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < timeoutMs) {
+        if (findWindow(title, 0).isEmpty())
+            return true;
+        QTest::qWait(50);
+    }
+    return false;
+}
+
+void xdotool(const QStringList& args)
+{
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), args);
+    QVERIFY(p.waitForFinished());
+    QCOMPARE(p.exitCode(), 0);
+}
+
+// No window manager here: the main window's client area is at 222,113.
+void clickInMainWindow(int x, int y)
+{
+    xdotool({"mousemove", QString::number(222 + x - 5), QString::number(113 + y - 5)});
+    xdotool({"mousemove", QString::number(222 + x), QString::number(113 + y), "click", "1"});
+}
+
+// The share of strongly coloured pixels in the player's video area on
+// screen: the test film is colour bars, the idle area black and grey.
+double colourInVideoArea()
+{
+    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0, 222 + 35, 113 + 30, 245, 190).toImage();
+    int coloured = 0, all = 0;
+    for (int y = 0; y < shot.height(); y += 3)
+        for (int x = 0; x < shot.width(); x += 3, ++all)
+            coloured += QColor(shot.pixel(x, y)).hsvSaturation() > 120;
+    return all ? double(coloured) / all : 0;
+}
+
+} // namespace
+
+class CommandLineTest : public QObject {
+    Q_OBJECT
+    QProcess program;
+
+    void start(const QStringList& arguments, const QString& workingDirectory = {})
+    {
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.setWorkingDirectory(workingDirectory);
+        program.start(QStringLiteral(PUSTIFILM_BINARY), arguments);
+        QVERIFY(program.waitForStarted());
+    }
+    void endNormally()
+    {
+        program.terminate();
+        QVERIFY(program.waitForFinished(10000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+    }
+
+private slots:
+    void cleanup()
+    {
+        if (program.state() != QProcess::NotRunning) {
+            program.kill();
+            program.waitForFinished();
+        }
+    }
+
+    void answersOnTheTerminal_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("display");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("err");
+        QTest::newRow("--help") << QStringList{"--help"} << true << 0 << "Upotreba: pustifilm [FILM]\n" << "";
+        QTest::newRow("-h without a display") << QStringList{"-h"} << false << 0 << "Upotreba: pustifilm [FILM]\n" << "";
+        QTest::newRow("--version") << QStringList{"--version"} << true << 0 << "pustifilm 1.0\n" << "";
+        QTest::newRow("an unknown option") << QStringList{"--loop", "clip.avi"} << true << 2 << ""
+                                           << "pustifilm: nepoznata opcija „--loop“.\nPomoć: pustifilm --help\n";
+        QTest::newRow("Qt's options are Qt's")
+            << QStringList{"-platform", "xcb", "-x"} << true << 2 << ""
+            << "pustifilm: nepoznata opcija „-x“.\nPomoć: pustifilm --help\n";
+        QTest::newRow("two films") << QStringList{"a.avi", "b.avi"} << true << 2 << ""
+                                   << "pustifilm: zadato je više filmova (a.avi, b.avi), a pušta se jedan: navedite "
+                                      "samo jedan.\nPomoć: pustifilm --help\n";
+    }
+    void answersOnTheTerminal()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, display);
+        QFETCH(int, code);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (!display) {
+            env.remove(QStringLiteral("DISPLAY"));
+            env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        }
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(PUSTIFILM_BINARY), arguments);
+        QVERIFY(p.waitForFinished(startWithinMsecs));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), code);
+        const QString stdOut = QString::fromUtf8(p.readAllStandardOutput());
+        QVERIFY2(out.isEmpty() ? stdOut.isEmpty() : stdOut.startsWith(out), qPrintable(stdOut));
+        // Only our line: Qt's warnings about the session may come first.
+        const QString stdErr = QString::fromUtf8(p.readAllStandardError());
+        QVERIFY2(err.isEmpty() || stdErr.endsWith(err), qPrintable(stdErr));
+    }
+
+    // Given as a path or a URL, the film plays at the time set in the
+    // window, as if chosen in the dialog.
+    void aFilmGivenPlaysAtTheSetTime_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("a relative path") << QStringList{"clip.avi"};
+        QTest::newRow("a file URL after Qt's options")
+            << QStringList{"-platform", "xcb", QUrl::fromLocalFile(media + "/clip.avi").toString()};
+    }
+    void aFilmGivenPlaysAtTheSetTime()
+    {
+        QFETCH(QStringList, arguments);
+        start(arguments, media);
+        QVERIFY(!findWindow(QStringLiteral("Form1"), startWithinMsecs).isEmpty());
+        // No error box.
+        QVERIFY(findWindow(QStringLiteral("Pustifilm"), 1000).isEmpty());
+        QCOMPARE(colourInVideoArea(), 0.0);
+        // Confirm the preset time well inside its minute, so it is due at
+        // the next tick.
+        QTRY_VERIFY_WITH_TIMEOUT(QTime::currentTime().second() < 45, 20000);
+        clickInMainWindow(400, 80);
+        QVERIFY(!findWindow(QStringLiteral("Pode.*avanje vremena")).isEmpty());
+        // OK sits at 75,75 (75 × 25) in the time window at 804,115.
+        xdotool({"mousemove", "910", "200", "mousemove", "916", "202", "click", "1"});
+        const QString message = findWindow(QStringLiteral("Pustifilm"));
+        QVERIFY(!message.isEmpty());
+        xdotool({"windowfocus", "--sync", message});
+        xdotool({"key", "Return"});
+        QVERIFY(windowGone(QStringLiteral("Pustifilm")));
+        QTRY_VERIFY_WITH_TIMEOUT(colourInVideoArea() > 0.3, 10000);
+        endNormally();
+    }
+
+    // A film that cannot be taken: the error box comes over the main
+    // window, and the program goes on without a film.
+    void aBadFilmGetsTheErrorBox_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("a missing file") << QStringList{"/nema/film.avi"};
+        QTest::newRow("a folder") << QStringList{media};
+        QTest::newRow("not on this computer") << QStringList{"https://example.org/film.avi"};
+        QTest::newRow("a name with a dash, after --") << QStringList{"--", "-nema.avi"};
+    }
+    void aBadFilmGetsTheErrorBox()
+    {
+        QFETCH(QStringList, arguments);
+        start(arguments, media);
+        QVERIFY(!findWindow(QStringLiteral("Form1"), startWithinMsecs).isEmpty());
+        const QString box = findWindow(QStringLiteral("Pustifilm"));
+        QVERIFY(!box.isEmpty());
+        xdotool({"windowfocus", "--sync", box});
+        xdotool({"key", "Return"});
+        QVERIFY(windowGone(QStringLiteral("Pustifilm")));
+        QTest::qWait(200);
+        QCOMPARE(program.state(), QProcess::Running);
+        QVERIFY(!findWindow(QStringLiteral("Form1"), 0).isEmpty());
+        endNormally();
+    }
+};
+
+QTEST_MAIN(CommandLineTest)
+#include "tst_commandline.moc"
