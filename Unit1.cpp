@@ -325,9 +325,11 @@ void TForm1::setUpArmedPanel()
     QWidget::setTabOrder(Button2, m_armedPanel->cancelButton());
     connectGuarded(m_armedPanel, &ArmedPanel::cancelClicked, this, &TForm1::cancelSchedule);
     // Whatever ends or starts a film on screen besides the minute: its end,
-    // the player's play button, and (a frame later) its keys.
+    // the player's play button, its keys (the file loads before its first
+    // frame shows) and, as a last resort, a frame.
     connectGuarded(plejer, &MediaPlayer::stopped, this, &TForm1::updateArmedPanel);
     connectGuarded(plejer->controlBar(), &ControlBar::playPauseClicked, this, &TForm1::updateArmedPanel);
+    connectGuarded(plejer, &MediaPlayer::fileLoaded, this, &TForm1::updateArmedPanel);
     connectGuarded(plejer, &MediaPlayer::frameDrawn, this, [](TForm1* form) {
         if (form->m_armedPanel->isVisible())
             form->updateArmedPanel();

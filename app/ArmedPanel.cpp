@@ -14,6 +14,7 @@ constexpr int margin = 8;
 const QColor textColour(0xe6, 0xe6, 0xe6);
 const QColor quietColour(0xa8, 0xa8, 0xa8);
 const QColor warningColour(0xff, 0xc1, 0x4d);
+const QColor disabledColour(0x6e, 0x6e, 0x6e);
 
 // Each tick sets every text again; only a change costs a layout and a paint.
 void setText(QLabel* label, const QString& text)
@@ -22,12 +23,15 @@ void setText(QLabel* label, const QString& text)
         label->setText(text);
 }
 
+// Dimmed in a disabled window, as the buttons beside it are.
 void setColour(QWidget* w, const QColor& colour)
 {
-    if (w->palette().color(QPalette::WindowText) == colour)
+    if (w->palette().color(QPalette::Active, QPalette::WindowText) == colour)
         return;
     QPalette p = w->palette();
-    p.setColor(QPalette::WindowText, colour);
+    p.setColor(QPalette::Active, QPalette::WindowText, colour);
+    p.setColor(QPalette::Inactive, QPalette::WindowText, colour);
+    p.setColor(QPalette::Disabled, QPalette::WindowText, disabledColour);
     w->setPalette(p);
 }
 

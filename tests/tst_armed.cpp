@@ -370,6 +370,23 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(panel()->isVisible(), 10000);
     }
 
+    // Started by the player itself (its keys do this): the file loads
+    // before the first frame shows, and the area is gone by then.
+    void aFilmStartedInThePlayerHidesTheArea()
+    {
+        QVERIFY(panel()->isVisible());
+        int framesUnderTheArea = 0;
+        connect(Form1->plejer, &MediaPlayer::frameDrawn, this, [&] { framesUnderTheArea += panel()->isVisible(); });
+        auto error = dismissNextMessage();
+        Form1->plejer->setURL(clip);
+        QTRY_VERIFY(Form1->plejer->framesDrawn() > 5);
+        QCOMPARE(framesUnderTheArea, 0);
+        QVERIFY(!panel()->isVisible());
+        Form1->plejer->close();
+        QTRY_VERIFY(panel()->isVisible());
+        QVERIFY(!error->seen);
+    }
+
     void screenReadersGetTheTexts()
     {
         guarded([] { Form1->takeFilm(QUrl::fromLocalFile(clip)); });
