@@ -24,7 +24,7 @@ const QString clip = QStringLiteral(TEST_MEDIA_DIR "/clip.avi");
 // A dark picture whose brightness and yellow dot move, with a red block in
 // its top-left and a green one in its top-right corner: where they land
 // tells how the picture was turned or mirrored.
-QString marked(const QString& size, int rate = 25, double seconds = 5)
+QString marked(const QString& size, int rate = 25, double seconds = 8)
 {
     // The moving dot stays small beside the corner blocks, so it never
     // covers one, however small the picture.
@@ -253,7 +253,8 @@ private slots:
         QTest::newRow("2x2") << "s2.mp4" << ffmpeg(pulsing(QStringLiteral("2x2")), QStringLiteral("s2.mp4"), h264) << "" << none << none << 1.0 << true << true;
         QTest::newRow("1x1") << "s1.mp4" << ffmpeg(pulsing(QStringLiteral("1x1")), QStringLiteral("s1.mp4"), QStringLiteral("-c:v libx264 -pix_fmt yuv444p"))
                              << "" << none << none << 1.0 << true << true;
-        QTest::newRow("4096x2160") << "big.mp4" << ffmpeg(marked(QStringLiteral("4096x2160"), 25, 3), QStringLiteral("big.mp4"), h264)
+        // Long enough to be still playing when a loaded sanitizer build looks.
+        QTest::newRow("4096x2160") << "big.mp4" << ffmpeg(marked(QStringLiteral("4096x2160"), 25, 10), QStringLiteral("big.mp4"), h264)
                                    << "" << TL << TR << 4096.0 / 2160 << true << true;
         // Thinner than a pixel in the player area: only alive and drawing.
         QTest::newRow("8192x32 strip") << "strip.mp4" << ffmpeg(marked(QStringLiteral("8192x32")), QStringLiteral("strip.mp4"), h264)
