@@ -2,9 +2,11 @@
 """A film not prepared ahead, from the call to its first frame on screen:
 pustifilm's setURL (bench_load) against mpv --vo=x11 --idle given loadfile
 over its socket, each timed by the film's own pixels read back from the X
-server (bench_watch). On a 3840x2160 Xvfb screen, so that mpv's window, as
-large as the film, fits on it whole. Prints figures and ratios; never fails
-on a slow machine.
+server (bench_watch). mpv runs as given (its window grows to the film's
+size) and at the player's area; a film loaded first after mpv's start
+stands beside pustifilm's "cold" case. On a 7680x4320 Xvfb screen, so that
+mpv's window, grown to 3840x2160 where its idle window was, fits on it
+whole. Prints figures and ratios; never fails on a slow machine.
 
 Usage: load.py BUILD [RUNS]   (films made as run.py makes them, kept in BUILD/films)"""
 
@@ -62,6 +64,30 @@ def ours(film, other):
     return figures
 
 
+def peer_first(film, tmp, geometry):
+    """mpv's first film after its start, a fresh process each run."""
+    times = []
+    for i in range(RUNS):
+        sock = os.path.join(tmp, f"mpv-first-{i}.sock")
+        p = quiet(MPV_X11 + IDLE + [f"--input-ipc-server={sock}", f"--geometry={geometry}"])
+        try:
+            ipc = MpvIpc(sock)
+            time.sleep(1)
+            watcher = Watcher(30)
+            try:
+                sent = time.monotonic_ns()
+                ipc.command("loadfile", film)
+                hit = watcher.wait_film(sent, 10)
+                if hit:
+                    times.append((hit[0] - sent) / 1e6)
+            finally:
+                watcher.stop()
+            ipc.close()
+        finally:
+            stop(p)
+    return times
+
+
 def peer(film, tmp, geometry=None):
     sock = os.path.join(tmp, "mpv-load.sock")
     cmd = MPV_X11 + IDLE + [f"--input-ipc-server={sock}"] + ([f"--geometry={geometry}"] if geometry else [])
@@ -102,7 +128,7 @@ def main():
     load = ", ".join(f"{v:.1f}" for v in os.getloadavg())
     log(f"machine: {os.cpu_count()} cores, load average {load}; {time.strftime('%Y-%m-%d')}; runs {RUNS}")
     films = {kind: run.make_film(kind) for kind in ("1080p30", "2160p30")}
-    screen = run.Screen(3840, 2160)
+    screen = run.Screen(7680, 4320)
     table = []
     try:
         for kind, film in films.items():
@@ -118,9 +144,12 @@ def main():
             log(f"   mpv x11 --idle --force-window, loadfile: on screen {spread(exact)}, 95th {p95(exact):.1f}")
             area = peer(film, tmp, "245x200")
             log(f"   the same at --geometry=245x200 (the player's area): on screen {spread(area)}, 95th {p95(area):.1f}")
-            for mode in MODES:
+            first = peer_first(film, tmp, "245x200")
+            log(f"   the same, the first film after mpv's start: on screen {spread(first)}, 95th {p95(first):.1f}")
+            for mode in MODES[:2]:
                 for name, times in (("mpv loadfile", exact), ("mpv loadfile 245x200", area)):
                     table.append((kind, mode, median(o[mode]["screen"]), name, median(times)))
+            table.append((kind, "cold", median(o["cold"]["screen"]), "mpv first loadfile 245x200", median(first)))
     finally:
         screen.close()
     log("\n| film | pustifilm case | pustifilm on screen, median | peer | peer on screen, median | ratio |")

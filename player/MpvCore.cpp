@@ -6,7 +6,6 @@
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QFutureWatcher>
 #include <QImage>
 #include <QtConcurrent>
 
@@ -138,7 +137,10 @@ MpvCore::MpvCore(QObject* parent) : QObject(parent)
 
 MpvCore::~MpvCore()
 {
-    // The order matters: no callback may reach a half-destroyed player.
+    // The order matters: no callback may reach a half-destroyed player, and
+    // no film waiting in its hook is let go on by a destroyed one.
+    for (QFuture<void>& hook : m_hooks)
+        hook.waitForFinished();
     if (m_render) {
         mpv_render_context_set_update_callback(m_render, nullptr, nullptr);
         mpv_render_context_free(m_render);
@@ -441,41 +443,19 @@ void MpvCore::propertyChanged(const void* data, bool fresh)
 void MpvCore::preloaded(quint64 hook)
 {
     // The only hook: the film that started last is open, its picture not
-    // yet decoded.
-    const qint64 load = m_startedLoad;
-    const auto found = m_orientations.constFind(load);
-    if (found == m_orientations.cend() || found->isFinished()) {
-        continueHook(hook, load);
-        return;
-    }
-    auto* watcher = new QFutureWatcher<QString>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, hook, load] {
-        watcher->deleteLater();
-        continueHook(hook, load);
-    });
-    watcher->setFuture(*found);
-}
-
-void MpvCore::continueHook(quint64 hook, qint64 load)
-{
-    // Queued like every command, in order: the filters before the film goes on.
-    if (const auto found = m_orientations.constFind(load); found != m_orientations.cend()) {
-        QByteArray filters = found->result().toUtf8();
-        // For this film only; should the player refuse, it shows the
-        // picture as stored.
-        if (!filters.isEmpty()) {
-            char* value = filters.data();
-            const quint64 id = queue({Pending::Command, 0, {}, 0, {}});
-            if (mpv_set_property_async(m_handle, id, "file-local-options/vf", MPV_FORMAT_STRING, &value) < 0)
-                m_pending.remove(id);
+    // yet decoded. Its turn is set and the film let go on elsewhere: both
+    // calls wait for the core.
+    const QFuture<QString> orientation = m_orientations.value(m_startedLoad);
+    mpv_handle* handle = m_handle;
+    m_hooks.removeIf([](const QFuture<void>& done) { return done.isFinished(); });
+    m_hooks.append(QtConcurrent::run([handle, hook, orientation]() noexcept {
+        if (orientation.isValid()) {
+            const QByteArray filters = orientation.result().toUtf8();
+            // For this film only; should the player refuse, it shows the
+            // picture as stored.
+            if (!filters.isEmpty())
+                mpv_set_property_string(handle, "file-local-options/vf", filters.constData());
         }
-    }
-    const QByteArray number = QByteArray::number(hook);
-    const char* ack[] = {"hook-ack", number.constData(), nullptr};
-    const quint64 id = queue({Pending::Command, 0, {}, 0, {}});
-    if (mpv_command_async(m_handle, id, ack) < 0) {
-        m_pending.remove(id);
-        // Never left waiting: the core is in the hook, so this is quick.
-        mpv_hook_continue(m_handle, hook);
-    }
+        mpv_hook_continue(handle, hook);
+    }));
 }

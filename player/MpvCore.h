@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QFuture>
 #include <QHash>
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -102,7 +103,6 @@ private:
     bool answered(quint64 id, int status, const void* result);
     void propertyChanged(const void* property, bool fresh);
     void preloaded(quint64 hook);
-    void continueHook(quint64 hook, qint64 load);
     void postWakeup();
 
     mpv_handle* m_handle = nullptr;
@@ -127,6 +127,8 @@ private:
     // How each loaded film's picture is turned, read beside the player's
     // own opening of it; by load.
     QHash<qint64, QFuture<QString>> m_orientations;
+    // Films let go on from their hook, off this thread.
+    QList<QFuture<void>> m_hooks;
     double m_volume = 100;
     qint64 m_droppedOutput = 0;
     qint64 m_droppedDecoder = 0;
