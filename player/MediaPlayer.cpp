@@ -282,6 +282,9 @@ void MediaPlayer::fileEnded(qint64 load, const QString& failure)
             m_prepareFailed = true;
         return;
     }
+    // Nothing plays any more, whether or not the player says so itself.
+    if (load == m_load)
+        becomeIdle();
     throw Error(filmError(ended.path, failure));
 }
 

@@ -9,9 +9,9 @@
 
 class AutoHide;
 class ControlBar;
-class QTimer;
 class MediaPlayer;
 class MpvCore;
+class QTimer;
 class VideoView;
 
 // The player's settings object, reached through MediaPlayer::settings().

@@ -325,11 +325,11 @@ void MpvCore::handleEvents()
         case MPV_EVENT_NONE:
             return;
         case MPV_EVENT_PROPERTY_CHANGE:
-            propertyChanged(ev->data, false);
+            propertyChanged(ev->data);
             break;
         case MPV_EVENT_GET_PROPERTY_REPLY:
             if (ev->error >= 0)
-                propertyChanged(ev->data, true);
+                propertyChanged(ev->data);
             break;
         case MPV_EVENT_COMMAND_REPLY:
         case MPV_EVENT_SET_PROPERTY_REPLY: {
@@ -394,11 +394,14 @@ bool MpvCore::answered(quint64 id, int status, const void* result)
         --m_controlsPending;
         break;
     case Pending::Property:
-        if (--m_setsPending[pending.property] <= 0)
+        // Its report may have come before this answer, and been passed over:
+        // once the last set is answered, the value is read back, refused
+        // or not.
+        if (--m_setsPending[pending.property] <= 0) {
             m_setsPending.remove(pending.property);
-        // Refused: show what the player holds, not what was asked of it.
-        if (status < 0 && pending.format != MPV_FORMAT_NONE)
-            mpv_get_property_async(m_handle, 0, pending.property.constData(), mpv_format(pending.format));
+            if (pending.format != MPV_FORMAT_NONE)
+                mpv_get_property_async(m_handle, 0, pending.property.constData(), mpv_format(pending.format));
+        }
         break;
     case Pending::Command:
         break;
@@ -410,12 +413,12 @@ bool MpvCore::answered(quint64 id, int status, const void* result)
     return false;
 }
 
-void MpvCore::propertyChanged(const void* data, bool fresh)
+void MpvCore::propertyChanged(const void* data)
 {
     const auto* prop = static_cast<const mpv_event_property*>(data);
     const QByteArray name(prop->name);
     // A report from before a set still on its way, or before a load or stop.
-    if (m_setsPending.contains(name) || (name == "idle-active" && m_controlsPending > 0 && !fresh))
+    if (m_setsPending.contains(name) || (name == "idle-active" && m_controlsPending > 0))
         return;
     const bool has = prop->format != MPV_FORMAT_NONE && prop->data;
     const double number = has && prop->format == MPV_FORMAT_DOUBLE ? *static_cast<double*>(prop->data) : 0;

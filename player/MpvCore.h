@@ -80,13 +80,14 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    // What a queued command was, for its answer.
+    // What a queued command was, for its answer. Control is a stop: like a
+    // load, it changes what plays.
     struct Pending {
         enum Kind { Load, Control, Command, Property } kind;
         // The load, for Load.
         qint64 load = 0;
         // The property set, for Property, and its format when the player's
-        // own value is to be read back after a refusal.
+        // value is to be read back once the set is answered.
         QByteArray property;
         int format = 0;
         // The start of the error text; empty when a refusal is not worth a box.
@@ -101,7 +102,7 @@ private:
     void setProperty(const char* name, int format, void* value, const QString& what);
     void handleEvents();
     bool answered(quint64 id, int status, const void* result);
-    void propertyChanged(const void* property, bool fresh);
+    void propertyChanged(const void* property);
     void preloaded(quint64 hook);
     void postWakeup();
 
