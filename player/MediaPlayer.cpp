@@ -80,6 +80,7 @@ MediaPlayer::MediaPlayer(QWidget* parent) : QWidget(parent), m_core(new MpvCore(
     connectGuarded(m_core, &MpvCore::frameReady, this, &MediaPlayer::renderFrame);
     connectGuarded(m_core, &MpvCore::fileEnded, this, &MediaPlayer::fileEnded);
     connectGuarded(m_core, &MpvCore::idleChanged, this, &MediaPlayer::idleChanged);
+    connectGuarded(m_core, &MpvCore::failed, this, [](MediaPlayer*, const QString& message) { throw Error(message); });
     connect(m_core, &MpvCore::fileLoaded, this, &MediaPlayer::fileLoaded);
     connect(m_core, &MpvCore::positionChanged, this, [this](double seconds) {
         m_position = seconds;
@@ -115,6 +116,18 @@ MediaPlayer::MediaPlayer(QWidget* parent) : QWidget(parent), m_core(new MpvCore(
             p->renderFrame();
     });
     m_bar->setVolume(int(std::lround(m_core->volume())));
+
+    // The program waits for hours between films: hand the film's buffers
+    // back to the system rather than keep them. Not at once: a film played
+    // again soon, or chosen in the last second, would pay for every page
+    // again, and never while one is open.
+    m_trim = new QTimer(this);
+    m_trim->setSingleShot(true);
+    m_trim->setInterval(30000);
+    connect(m_trim, &QTimer::timeout, this, [this] {
+        if (m_idle)
+            malloc_trim(0);
+    });
 }
 
 MediaPlayer::~MediaPlayer() = default;
@@ -138,8 +151,8 @@ void MediaPlayer::setURL(const QString& path)
     if (!path.isEmpty() && path == m_prepared && !m_prepareFailed && !m_idle && fileStamp(path) == m_preparedStamp) {
         m_prepared.clear();
         m_hidden = false;
-        if (m_loads.contains(m_entry))
-            m_loads[m_entry].hidden = false;
+        if (m_loads.contains(m_load))
+            m_loads[m_load].hidden = false;
         // Its first frame waits rendered at this size: show it, on screen
         // now rather than after whatever else is queued, then let it run.
         if (m_view->holdsFrame())
@@ -190,11 +203,14 @@ void MediaPlayer::cancelPrepared()
 
 void MediaPlayer::loadFile(const QString& path)
 {
-    m_entry = m_core->loadFile(QFileInfo(path).absoluteFilePath());
-    // An entry the player never started is never ended either.
+    m_load = m_core->loadFile(QFileInfo(path).absoluteFilePath());
+    m_trim->stop();
+    // Black until the new film's own first frame, never the last one's.
+    m_view->clear();
+    // A load the player never started is never ended either.
     while (m_loads.size() > 8)
         m_loads.erase(std::min_element(m_loads.keyBegin(), m_loads.keyEnd()).base());
-    m_loads.insert(m_entry, {path, m_hidden});
+    m_loads.insert(m_load, {path, m_hidden});
     m_idle = false;
     showPlaying();
 }
@@ -248,27 +264,28 @@ void MediaPlayer::becomeIdle()
     m_position = m_duration = 0;
     refreshBar();
     if (!was) {
-        // The program waits for hours between films: hand the film's
-        // buffers back to the system rather than keep them.
-        QTimer::singleShot(500, this, [] { malloc_trim(0); });
+        m_trim->start();
         emit stopped();
     }
 }
 
-void MediaPlayer::fileEnded(qint64 entry, const QString& failure)
+void MediaPlayer::fileEnded(qint64 load, const QString& failure)
 {
     // Named after the film it belongs to, which need not be the one that
     // plays now.
-    const Load load = m_loads.take(entry);
-    if (failure.isEmpty() || load.path.isEmpty())
+    const Load ended = m_loads.take(load);
+    if (failure.isEmpty() || ended.path.isEmpty())
         return;
-    if (load.hidden) {
+    if (ended.hidden) {
         // Said when the film is due, not before; never for one called off.
-        if (entry == m_entry && m_hidden)
+        if (load == m_load && m_hidden)
             m_prepareFailed = true;
         return;
     }
-    throw Error(filmError(load.path, failure));
+    // Nothing plays any more, whether or not the player says so itself.
+    if (load == m_load)
+        becomeIdle();
+    throw Error(filmError(ended.path, failure));
 }
 
 void MediaPlayer::playPause()
@@ -278,7 +295,7 @@ void MediaPlayer::playPause()
             setURL(m_url);
         return;
     }
-    m_core->cyclePause();
+    setPaused(!m_paused);
 }
 
 void MediaPlayer::toggleMute() { m_core->setMuted(!m_muted); }
@@ -375,10 +392,14 @@ void MediaPlayer::closeEvent(QCloseEvent* event)
 
 void MediaPlayer::renderFrame()
 {
-    if (m_idle)
+    // A stopped film's last frames are still taken, or its player would
+    // wait for them before it stops.
+    if (m_idle) {
+        m_core->discard();
         return;
+    }
     const MpvCore::Rendered rendered = m_core->render(m_view->frameBuffer());
-    if (rendered == MpvCore::Rendered::Nothing)
+    if (rendered == MpvCore::Rendered::Nothing || rendered == MpvCore::Rendered::OtherFilm)
         return;
     if (m_hidden) {
         // Out of sight: ready at this size for the hand-over, and the

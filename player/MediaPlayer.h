@@ -11,6 +11,7 @@ class AutoHide;
 class ControlBar;
 class MediaPlayer;
 class MpvCore;
+class QTimer;
 class VideoView;
 
 // The player's settings object, reached through MediaPlayer::settings().
@@ -86,7 +87,7 @@ private:
     friend class PlayerSettings;
 
     void renderFrame();
-    void fileEnded(qint64 entry, const QString& failure);
+    void fileEnded(qint64 load, const QString& failure);
     void idleChanged(bool idle);
     void playPause();
     void stopPlayback();
@@ -101,20 +102,21 @@ private:
     void showPlaying();
 
     MpvCore* m_core;
+    QTimer* m_trim;
     PlayerSettings m_settings{*this};
     VideoView* m_view;
     ControlBar* m_bar;
     QString m_url;
     QString m_prepared;
     std::array<qint64, 6> m_preparedStamp{};
-    // The player's loads that may still end, by entry: the path as given,
+    // The player's loads that may still end, by id: the path as given,
     // and whether it is out of sight (prepared, not yet handed over).
     struct Load {
         QString path;
         bool hidden = false;
     };
     QHash<qint64, Load> m_loads;
-    qint64 m_entry = 0;
+    qint64 m_load = 0;
     bool m_hidden = false;
     bool m_prepareFailed = false;
     QRect m_embeddedGeometry;

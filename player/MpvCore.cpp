@@ -6,7 +6,6 @@
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QFutureWatcher>
 #include <QImage>
 #include <QtConcurrent>
 
@@ -17,6 +16,7 @@
 #include <climits>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -100,6 +100,9 @@ MpvCore::MpvCore(QObject* parent) : QObject(parent)
              {"osd-level", "0"}, {"volume-max", "100"}})
         setOption(name, value);
     check(mpv_initialize(m_handle), QStringLiteral("Plejer ne može da se pokrene"));
+    // The one call that waits for the core: before there is any video
+    // output for it to wait on in turn.
+    check(mpv_get_property(m_handle, "volume", MPV_FORMAT_DOUBLE, &m_volume), QStringLiteral("Plejer ne javlja jačinu zvuka"));
 
     // Without advanced control: this thread renders and also waits on the
     // player's core, which that mode forbids on pain of a lasting freeze.
@@ -112,7 +115,8 @@ MpvCore::MpvCore(QObject* parent) : QObject(parent)
 
     for (auto [name, format] : {std::pair{"time-pos", MPV_FORMAT_DOUBLE}, {"duration", MPV_FORMAT_DOUBLE},
                                 {"pause", MPV_FORMAT_FLAG}, {"idle-active", MPV_FORMAT_FLAG},
-                                {"volume", MPV_FORMAT_DOUBLE}, {"mute", MPV_FORMAT_FLAG}})
+                                {"volume", MPV_FORMAT_DOUBLE}, {"mute", MPV_FORMAT_FLAG},
+                                {"frame-drop-count", MPV_FORMAT_INT64}, {"decoder-frame-drop-count", MPV_FORMAT_INT64}})
         check(mpv_observe_property(m_handle, 0, name, format), QStringLiteral("Plejer ne javlja stanje"));
     // Each film waits, once opened, until its picture's turn is known.
     check(mpv_hook_add(m_handle, 0, "on_preloaded", 0), QStringLiteral("Plejer ne javlja stanje"));
@@ -133,7 +137,10 @@ MpvCore::MpvCore(QObject* parent) : QObject(parent)
 
 MpvCore::~MpvCore()
 {
-    // The order matters: no callback may reach a half-destroyed player.
+    // The order matters: no callback may reach a half-destroyed player, and
+    // no film waiting in its hook is let go on by a destroyed one.
+    for (QFuture<void>& hook : m_hooks)
+        hook.waitForFinished();
     if (m_render) {
         mpv_render_context_set_update_callback(m_render, nullptr, nullptr);
         mpv_render_context_free(m_render);
@@ -150,88 +157,103 @@ void MpvCore::setOption(const char* name, const char* value)
           QStringLiteral("Plejer ne prihvata podešavanje %1=%2").arg(QLatin1String(name), QLatin1String(value)));
 }
 
+quint64 MpvCore::queue(Pending pending)
+{
+    m_pending.insert(++m_lastReply, std::move(pending));
+    return m_lastReply;
+}
+
+void MpvCore::command(std::initializer_list<const char*> args, Pending pending)
+{
+    std::vector<const char*> argv(args);
+    argv.push_back(nullptr);
+    const bool control = pending.kind == Pending::Load || pending.kind == Pending::Control;
+    const QString what = pending.what;
+    const quint64 id = queue(std::move(pending));
+    if (int status = mpv_command_async(m_handle, id, argv.data()); status < 0) {
+        m_pending.remove(id);
+        raise(what, status);
+    }
+    if (control)
+        ++m_controlsPending;
+}
+
+void MpvCore::setProperty(const char* name, int format, void* value, const QString& what)
+{
+    const quint64 id = queue({Pending::Property, 0, name, format, what});
+    if (int status = mpv_set_property_async(m_handle, id, name, mpv_format(format), value); status < 0) {
+        m_pending.remove(id);
+        raise(what, status);
+    }
+    ++m_setsPending[name];
+}
+
 qint64 MpvCore::loadFile(const QString& absolutePath)
 {
     const QByteArray file = absolutePath.toUtf8();
-    const char* load[] = {"loadfile", file.constData(), "replace", nullptr};
-    mpv_node result{};
-    if (int status = mpv_command_ret(m_handle, load, &result); status < 0)
-        throw Error(QStringLiteral("Film \"%1\" ne može da se pusti: %2").arg(absolutePath, reasonText(status)));
-    qint64 entry = 0;
-    if (result.format == MPV_FORMAT_NODE_MAP)
-        for (int i = 0; i < result.u.list->num; ++i)
-            if (qstrcmp(result.u.list->keys[i], "playlist_entry_id") == 0 && result.u.list->values[i].format == MPV_FORMAT_INT64)
-                entry = result.u.list->values[i].u.int64;
-    mpv_free_node_contents(&result);
+    const qint64 load = m_lastLoad + 1;
+    command({"loadfile", file.constData(), "replace"},
+            {Pending::Load, load, {}, 0, QStringLiteral("Film \"%1\" ne može da se pusti").arg(absolutePath)});
+    m_lastLoad = load;
+    m_ownPicture = false;
     // Read while the player opens it; the player waits for it when done.
-    m_orientations.insert(entry, QtConcurrent::run([absolutePath]() noexcept {
+    m_orientations.insert(load, QtConcurrent::run([absolutePath]() noexcept {
         try {
             return Orientation::filtersFor(absolutePath);
         } catch (...) {
             return QString();
         }
     }));
-    return entry;
+    // A load the player replaced before it started is never ended either.
+    while (m_orientations.size() > 8)
+        m_orientations.erase(std::min_element(m_orientations.keyBegin(), m_orientations.keyEnd()).base());
+    while (m_loadOfEntry.size() > 8)
+        m_loadOfEntry.erase(std::min_element(m_loadOfEntry.keyBegin(), m_loadOfEntry.keyEnd()).base());
+    return load;
 }
 
-void MpvCore::stop()
-{
-    const char* stop[] = {"stop", nullptr};
-    check(mpv_command(m_handle, stop), QStringLiteral("Plejer ne može da zaustavi film"));
-}
+void MpvCore::stop() { command({"stop"}, {Pending::Control, 0, {}, 0, QStringLiteral("Plejer ne može da zaustavi film")}); }
 
 void MpvCore::setPaused(bool paused)
 {
     int flag = paused ? 1 : 0;
-    check(mpv_set_property(m_handle, "pause", MPV_FORMAT_FLAG, &flag), QStringLiteral("Plejer ne prihvata naredbu"));
-}
-
-void MpvCore::cyclePause()
-{
-    const char* cycle[] = {"cycle", "pause", nullptr};
-    check(mpv_command(m_handle, cycle), QStringLiteral("Plejer ne može da pauzira"));
+    setProperty("pause", MPV_FORMAT_FLAG, &flag, QStringLiteral("Plejer ne prihvata naredbu"));
 }
 
 void MpvCore::setMuted(bool muted)
 {
     int flag = muted ? 1 : 0;
-    check(mpv_set_property(m_handle, "mute", MPV_FORMAT_FLAG, &flag), QStringLiteral("Plejer ne može da utiša zvuk"));
+    setProperty("mute", MPV_FORMAT_FLAG, &flag, QStringLiteral("Plejer ne može da utiša zvuk"));
 }
 
 void MpvCore::seek(double seconds)
 {
     const QByteArray to = QByteArray::number(seconds, 'f', 3);
-    const char* cmd[] = {"seek", to.constData(), "absolute", nullptr};
-    check(mpv_command(m_handle, cmd), QStringLiteral("Plejer ne može da premota film"));
+    command({"seek", to.constData(), "absolute"}, {Pending::Command, 0, {}, 0, QStringLiteral("Plejer ne može da premota film")});
 }
 
 void MpvCore::setVolume(double volume)
 {
-    check(mpv_set_property(m_handle, "volume", MPV_FORMAT_DOUBLE, &volume),
-          QStringLiteral("Plejer ne može da podesi jačinu zvuka"));
+    setProperty("volume", MPV_FORMAT_DOUBLE, &volume, QStringLiteral("Plejer ne može da podesi jačinu zvuka"));
+    m_volume = volume;
 }
 
-double MpvCore::volume() const
+bool MpvCore::nextIsNew()
 {
-    double volume = 0;
-    check(mpv_get_property(m_handle, "volume", MPV_FORMAT_DOUBLE, &volume),
-          QStringLiteral("Plejer ne javlja jačinu zvuka"));
-    return volume;
-}
-
-int MpvCore::droppedFrames() const
-{
-    qint64 output = 0, decoder = 0;
-    mpv_get_property(m_handle, "frame-drop-count", MPV_FORMAT_INT64, &output);
-    mpv_get_property(m_handle, "decoder-frame-drop-count", MPV_FORMAT_INT64, &decoder);
-    return int(output + decoder);
+    mpv_render_frame_info next{};
+    mpv_render_context_get_info(m_render, {MPV_RENDER_PARAM_NEXT_FRAME_INFO, &next});
+    return (next.flags & MPV_RENDER_FRAME_INFO_PRESENT) && !(next.flags & MPV_RENDER_FRAME_INFO_REDRAW);
 }
 
 MpvCore::Rendered MpvCore::render(QImage& image)
 {
-    mpv_render_frame_info next{};
-    mpv_render_context_get_info(m_render, {MPV_RENDER_PARAM_NEXT_FRAME_INFO, &next});
-    const bool fresh = (next.flags & MPV_RENDER_FRAME_INFO_PRESENT) && !(next.flags & MPV_RENDER_FRAME_INFO_REDRAW);
+    const bool fresh = nextIsNew();
+    // Once the latest film has started, a new frame is its own; until then
+    // the output shows what the one before left.
+    if (!m_ownPicture && (m_startedLoad != m_lastLoad || !fresh)) {
+        discard(fresh);
+        return Rendered::OtherFilm;
+    }
 
     int size[2] = {image.width(), image.height()};
     size_t stride = size_t(image.bytesPerLine());
@@ -247,8 +269,24 @@ MpvCore::Rendered MpvCore::render(QImage& image)
     };
     if (mpv_render_context_render(m_render, params) < 0)
         return Rendered::Nothing;
+    m_ownPicture = true;
     makeOpaque(image);
     return fresh ? Rendered::NewFrame : Rendered::SameFrame;
+}
+
+void MpvCore::discard() { discard(nextIsNew()); }
+
+void MpvCore::discard(bool fresh)
+{
+    // Taken and dropped, so the player goes on without waiting for it.
+    int skip = 1, block = 0;
+    mpv_render_param params[] = {
+        {MPV_RENDER_PARAM_SKIP_RENDERING, &skip},
+        {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &block},
+        {MPV_RENDER_PARAM_INVALID, nullptr},
+    };
+    if (mpv_render_context_render(m_render, params) >= 0 && fresh)
+        reportSwap();
 }
 
 void MpvCore::reportSwap() noexcept { mpv_render_context_report_swap(m_render); }
@@ -257,6 +295,10 @@ bool MpvCore::event(QEvent* event)
 {
     if (event->type() == MpvRender) {
         m_renderPending = false;
+        // This event jumps the queue: the player's news up to now first,
+        // so the frame is known to be the latest film's or not.
+        if (m_wakeupPending.exchange(false))
+            handleEvents();
         if (mpv_render_context_update(m_render) & MPV_RENDER_UPDATE_FRAME)
             emit frameReady();
         return true;
@@ -269,6 +311,12 @@ bool MpvCore::event(QEvent* event)
     return QObject::event(event);
 }
 
+void MpvCore::postWakeup()
+{
+    if (!m_wakeupPending.exchange(true))
+        QCoreApplication::postEvent(this, new QEvent(MpvWakeup));
+}
+
 void MpvCore::handleEvents()
 {
     for (;;) {
@@ -276,47 +324,44 @@ void MpvCore::handleEvents()
         switch (ev->event_id) {
         case MPV_EVENT_NONE:
             return;
-        case MPV_EVENT_PROPERTY_CHANGE: {
-            auto* prop = static_cast<mpv_event_property*>(ev->data);
-            const QLatin1String name(prop->name);
-            const bool has = prop->format != MPV_FORMAT_NONE && prop->data;
-            const double number = has && prop->format == MPV_FORMAT_DOUBLE ? *static_cast<double*>(prop->data) : 0;
-            const bool flag = has && prop->format == MPV_FORMAT_FLAG && *static_cast<int*>(prop->data);
-            if (name == QLatin1String("time-pos"))
-                emit positionChanged(saneSeconds(number));
-            else if (name == QLatin1String("duration"))
-                emit durationChanged(saneSeconds(number));
-            else if (name == QLatin1String("pause"))
-                emit pauseChanged(flag);
-            else if (name == QLatin1String("idle-active"))
-                emit idleChanged(flag);
-            else if (name == QLatin1String("volume"))
-                emit volumeChanged(number);
-            else if (name == QLatin1String("mute"))
-                emit muteChanged(flag);
+        case MPV_EVENT_PROPERTY_CHANGE:
+            propertyChanged(ev->data);
+            break;
+        case MPV_EVENT_GET_PROPERTY_REPLY:
+            if (ev->error >= 0)
+                propertyChanged(ev->data);
+            break;
+        case MPV_EVENT_COMMAND_REPLY:
+        case MPV_EVENT_SET_PROPERTY_REPLY: {
+            const void* result = ev->event_id == MPV_EVENT_COMMAND_REPLY ? &static_cast<mpv_event_command*>(ev->data)->result : nullptr;
+            if (answered(ev->reply_userdata, ev->error, result)) {
+                // The rest of the queue waits for the next round: the
+                // receiver may open a modal box.
+                postWakeup();
+                return;
+            }
             break;
         }
         case MPV_EVENT_FILE_LOADED:
             emit fileLoaded();
             break;
         case MPV_EVENT_START_FILE:
-            m_startedEntry = static_cast<mpv_event_start_file*>(ev->data)->playlist_entry_id;
+            m_startedLoad = m_loadOfEntry.value(static_cast<mpv_event_start_file*>(ev->data)->playlist_entry_id);
+            m_ownPicture = false;
             break;
         case MPV_EVENT_HOOK:
             preloaded(static_cast<mpv_event_hook*>(ev->data)->id);
             break;
         case MPV_EVENT_END_FILE: {
             auto* end = static_cast<mpv_event_end_file*>(ev->data);
-            m_orientations.remove(end->playlist_entry_id);
+            const qint64 load = m_loadOfEntry.take(end->playlist_entry_id);
+            m_orientations.remove(load);
             if (end->reason == MPV_END_FILE_REASON_ERROR) {
-                // The rest of the queue waits for the next round: the
-                // receiver may open a modal box.
-                if (!m_wakeupPending.exchange(true))
-                    QCoreApplication::postEvent(this, new QEvent(MpvWakeup));
-                emit fileEnded(end->playlist_entry_id, reasonText(end->error));
+                postWakeup();
+                emit fileEnded(load, reasonText(end->error));
                 return;
             }
-            emit fileEnded(end->playlist_entry_id, QString());
+            emit fileEnded(load, QString());
             break;
         }
         default:
@@ -325,32 +370,95 @@ void MpvCore::handleEvents()
     }
 }
 
+bool MpvCore::answered(quint64 id, int status, const void* result)
+{
+    const auto found = m_pending.constFind(id);
+    if (found == m_pending.cend())
+        return false;
+    const Pending pending = *found;
+    m_pending.erase(found);
+    switch (pending.kind) {
+    case Pending::Load:
+        --m_controlsPending;
+        if (status < 0) {
+            m_orientations.remove(pending.load);
+            emit fileEnded(pending.load, reasonText(status));
+            return true;
+        }
+        if (const auto* node = static_cast<const mpv_node*>(result); node && node->format == MPV_FORMAT_NODE_MAP)
+            for (int i = 0; i < node->u.list->num; ++i)
+                if (qstrcmp(node->u.list->keys[i], "playlist_entry_id") == 0 && node->u.list->values[i].format == MPV_FORMAT_INT64)
+                    m_loadOfEntry.insert(node->u.list->values[i].u.int64, pending.load);
+        return false;
+    case Pending::Control:
+        --m_controlsPending;
+        break;
+    case Pending::Property:
+        // Its report may have come before this answer, and been passed over:
+        // once the last set is answered, the value is read back, refused
+        // or not.
+        if (--m_setsPending[pending.property] <= 0) {
+            m_setsPending.remove(pending.property);
+            if (pending.format != MPV_FORMAT_NONE)
+                mpv_get_property_async(m_handle, 0, pending.property.constData(), mpv_format(pending.format));
+        }
+        break;
+    case Pending::Command:
+        break;
+    }
+    if (status < 0 && !pending.what.isEmpty()) {
+        emit failed(QStringLiteral("%1: %2").arg(pending.what, reasonText(status)));
+        return true;
+    }
+    return false;
+}
+
+void MpvCore::propertyChanged(const void* data)
+{
+    const auto* prop = static_cast<const mpv_event_property*>(data);
+    const QByteArray name(prop->name);
+    // A report from before a set still on its way, or before a load or stop.
+    if (m_setsPending.contains(name) || (name == "idle-active" && m_controlsPending > 0))
+        return;
+    const bool has = prop->format != MPV_FORMAT_NONE && prop->data;
+    const double number = has && prop->format == MPV_FORMAT_DOUBLE ? *static_cast<double*>(prop->data) : 0;
+    const qint64 count = has && prop->format == MPV_FORMAT_INT64 ? *static_cast<qint64*>(prop->data) : 0;
+    const bool flag = has && prop->format == MPV_FORMAT_FLAG && *static_cast<int*>(prop->data);
+    if (name == "time-pos")
+        emit positionChanged(saneSeconds(number));
+    else if (name == "duration")
+        emit durationChanged(saneSeconds(number));
+    else if (name == "pause")
+        emit pauseChanged(flag);
+    else if (name == "idle-active")
+        emit idleChanged(flag);
+    else if (name == "volume") {
+        m_volume = number;
+        emit volumeChanged(number);
+    } else if (name == "mute")
+        emit muteChanged(flag);
+    else if (name == "frame-drop-count")
+        m_droppedOutput = count;
+    else if (name == "decoder-frame-drop-count")
+        m_droppedDecoder = count;
+}
+
 void MpvCore::preloaded(quint64 hook)
 {
     // The only hook: the film that started last is open, its picture not
-    // yet decoded.
-    const qint64 entry = m_startedEntry;
-    const auto found = m_orientations.constFind(entry);
-    if (found == m_orientations.cend() || found->isFinished()) {
-        continueHook(hook, entry);
-        return;
-    }
-    auto* watcher = new QFutureWatcher<QString>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, hook, entry] {
-        watcher->deleteLater();
-        continueHook(hook, entry);
-    });
-    watcher->setFuture(*found);
-}
-
-void MpvCore::continueHook(quint64 hook, qint64 entry)
-{
-    if (const auto found = m_orientations.constFind(entry); found != m_orientations.cend()) {
-        const QByteArray filters = found->result().toUtf8();
-        // For this film only; should the player refuse, it shows the
-        // picture as stored.
-        if (!filters.isEmpty())
-            mpv_set_property_string(m_handle, "file-local-options/vf", filters.constData());
-    }
-    mpv_hook_continue(m_handle, hook);
+    // yet decoded. Its turn is set and the film let go on elsewhere: both
+    // calls wait for the core.
+    const QFuture<QString> orientation = m_orientations.value(m_startedLoad);
+    mpv_handle* handle = m_handle;
+    m_hooks.removeIf([](const QFuture<void>& done) { return done.isFinished(); });
+    m_hooks.append(QtConcurrent::run([handle, hook, orientation]() noexcept {
+        if (orientation.isValid()) {
+            const QByteArray filters = orientation.result().toUtf8();
+            // For this film only; should the player refuse, it shows the
+            // picture as stored.
+            if (!filters.isEmpty())
+                mpv_set_property_string(handle, "file-local-options/vf", filters.constData());
+        }
+        mpv_hook_continue(handle, hook);
+    }));
 }

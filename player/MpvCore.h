@@ -1,11 +1,14 @@
 #pragma once
 
+#include <QByteArray>
 #include <QFuture>
 #include <QHash>
+#include <QList>
 #include <QObject>
 #include <QString>
 
 #include <atomic>
+#include <initializer_list>
 
 class QImage;
 struct mpv_handle;
@@ -13,30 +16,38 @@ struct mpv_render_context;
 
 // Owns the libmpv player: its options, its callbacks and their hand-off to
 // the GUI thread, its events and the order of its teardown. The only class
-// that knows libmpv. Every call runs on the GUI thread; a failure raises
-// Error with the player's own reason.
+// that knows libmpv. Every call runs on the GUI thread, which is also the
+// one that renders: so no call waits for the player, whose core may itself
+// be waiting for a frame to be rendered. Commands are queued and answered
+// later; the state is what the player last reported, or what was last asked
+// of it. A command refused at once raises Error with the player's own
+// reason; one refused later is reported through failed().
 class MpvCore : public QObject {
     Q_OBJECT
 public:
     explicit MpvCore(QObject* parent = nullptr);
     ~MpvCore() override;
 
-    // Opens the file; a refusal raises Error naming it. Returns the id of
-    // this load, which fileEnded() names.
+    // Starts opening the file; a refusal raises Error naming it, or ends
+    // the load through fileEnded() when the player finds out. Returns the
+    // id of this load, which fileEnded() names.
     qint64 loadFile(const QString& absolutePath);
     void stop();
     void setPaused(bool paused);
-    void cyclePause();
     void setMuted(bool muted);
     void seek(double seconds);
     void setVolume(double volume);
-    double volume() const;
-    int droppedFrames() const;
+    double volume() const { return m_volume; }
+    int droppedFrames() const { return int(m_droppedOutput + m_droppedDecoder); }
 
-    enum class Rendered { Nothing, SameFrame, NewFrame };
+    enum class Rendered { Nothing, SameFrame, NewFrame, OtherFilm };
     // Renders the current video frame into image (32-bit, any stride),
-    // every pixel opaque. Says whether it was the player's next frame.
+    // every pixel opaque. Says whether it was the player's next frame, or
+    // a picture that is not yet the latest load's (what an earlier film
+    // left behind), not to be shown.
     Rendered render(QImage& image);
+    // Takes the due frame without showing it.
+    void discard();
     // The last new frame rendered is on screen now: the player times the
     // next one by it.
     void reportSwap() noexcept;
@@ -58,25 +69,68 @@ signals:
     void volumeChanged(double volume);
     void muteChanged(bool muted);
     void fileLoaded();
-    // The load entry is over; failure is the player's reason when it could
-    // not be played, else empty.
-    void fileEnded(qint64 entry, const QString& failure);
+    // The load is over; failure is the player's reason when it could not
+    // be played, else empty.
+    void fileEnded(qint64 load, const QString& failure);
+    // A command the player accepted at first and then refused: the text
+    // for the error box.
+    void failed(const QString& message);
 
 protected:
     bool event(QEvent* event) override;
 
 private:
+    // What a queued command was, for its answer. Control is a stop: like a
+    // load, it changes what plays.
+    struct Pending {
+        enum Kind { Load, Control, Command, Property } kind;
+        // The load, for Load.
+        qint64 load = 0;
+        // The property set, for Property, and its format when the player's
+        // value is to be read back once the set is answered.
+        QByteArray property;
+        int format = 0;
+        // The start of the error text; empty when a refusal is not worth a box.
+        QString what;
+    };
+
     void setOption(const char* name, const char* value);
+    bool nextIsNew();
+    void discard(bool fresh);
+    quint64 queue(Pending pending);
+    void command(std::initializer_list<const char*> args, Pending pending);
+    void setProperty(const char* name, int format, void* value, const QString& what);
     void handleEvents();
+    bool answered(quint64 id, int status, const void* result);
+    void propertyChanged(const void* property);
     void preloaded(quint64 hook);
-    void continueHook(quint64 hook, qint64 entry);
+    void postWakeup();
 
     mpv_handle* m_handle = nullptr;
     mpv_render_context* m_render = nullptr;
     std::atomic<bool> m_wakeupPending{false};
     std::atomic<bool> m_renderPending{false};
+    // Commands queued and not yet answered, by reply id.
+    QHash<quint64, Pending> m_pending;
+    quint64 m_lastReply = 0;
+    qint64 m_lastLoad = 0;
+    // Loads and stops not yet answered: until then, whether the player is
+    // idle is news from before them.
+    int m_controlsPending = 0;
+    // Property sets not yet answered, by property: until then, its reports
+    // are from before the set.
+    QHash<QByteArray, int> m_setsPending;
+    // The player's own entries for our loads.
+    QHash<qint64, qint64> m_loadOfEntry;
+    qint64 m_startedLoad = 0;
+    // The latest load has rendered a frame of its own.
+    bool m_ownPicture = false;
     // How each loaded film's picture is turned, read beside the player's
-    // own opening of it.
+    // own opening of it; by load.
     QHash<qint64, QFuture<QString>> m_orientations;
-    qint64 m_startedEntry = 0;
+    // Films let go on from their hook, off this thread.
+    QList<QFuture<void>> m_hooks;
+    double m_volume = 100;
+    qint64 m_droppedOutput = 0;
+    qint64 m_droppedDecoder = 0;
 };

@@ -32,8 +32,6 @@ extern "C" {
     X(void, mpv_terminate_destroy, (mpv_handle* ctx), (ctx), void()) \
     X(const char*, mpv_error_string, (int error), (error), "") \
     X(int, mpv_set_option_string, (mpv_handle* ctx, const char* name, const char* data), (ctx, name, data), MPV_ERROR_UNINITIALIZED) \
-    X(int, mpv_command, (mpv_handle* ctx, const char** args), (ctx, args), MPV_ERROR_UNINITIALIZED) \
-    X(int, mpv_set_property, (mpv_handle* ctx, const char* name, mpv_format format, void* data), (ctx, name, format, data), MPV_ERROR_UNINITIALIZED) \
     X(int, mpv_get_property, (mpv_handle* ctx, const char* name, mpv_format format, void* data), (ctx, name, format, data), MPV_ERROR_UNINITIALIZED) \
     X(int, mpv_observe_property, (mpv_handle* mpv, uint64_t reply_userdata, const char* name, mpv_format format), (mpv, reply_userdata, name, format), MPV_ERROR_UNINITIALIZED) \
     X(mpv_event*, mpv_wait_event, (mpv_handle* ctx, double timeout), (ctx, timeout), nullptr) \
@@ -44,12 +42,13 @@ extern "C" {
     X(int, mpv_render_context_render, (mpv_render_context* ctx, mpv_render_param* params), (ctx, params), MPV_ERROR_UNINITIALIZED) \
     X(void, mpv_render_context_report_swap, (mpv_render_context* ctx), (ctx), void()) \
     X(void, mpv_render_context_free, (mpv_render_context* ctx), (ctx), void()) \
-    X(int, mpv_command_ret, (mpv_handle* ctx, const char** args, mpv_node* result), (ctx, args, result), MPV_ERROR_UNINITIALIZED) \
-    X(void, mpv_free_node_contents, (mpv_node* node), (node), void()) \
     X(int, mpv_hook_add, (mpv_handle* ctx, uint64_t reply_userdata, const char* name, int priority), (ctx, reply_userdata, name, priority), MPV_ERROR_UNINITIALIZED) \
     X(int, mpv_hook_continue, (mpv_handle* ctx, uint64_t id), (ctx, id), MPV_ERROR_UNINITIALIZED) \
     X(int, mpv_render_context_get_info, (mpv_render_context* ctx, mpv_render_param param), (ctx, param), MPV_ERROR_UNINITIALIZED) \
     X(int, mpv_set_property_string, (mpv_handle* ctx, const char* name, const char* data), (ctx, name, data), MPV_ERROR_UNINITIALIZED) \
+    X(int, mpv_command_async, (mpv_handle* ctx, uint64_t reply_userdata, const char** args), (ctx, reply_userdata, args), MPV_ERROR_UNINITIALIZED) \
+    X(int, mpv_set_property_async, (mpv_handle* ctx, uint64_t reply_userdata, const char* name, mpv_format format, void* data), (ctx, reply_userdata, name, format, data), MPV_ERROR_UNINITIALIZED) \
+    X(int, mpv_get_property_async, (mpv_handle* ctx, uint64_t reply_userdata, const char* name, mpv_format format), (ctx, reply_userdata, name, format), MPV_ERROR_UNINITIALIZED) \
     /* libmpv's own libav libraries, for reading how a film is turned. */ \
     X(int, avformat_open_input, (AVFormatContext** ps, const char* url, const AVInputFormat* fmt, AVDictionary** options), (ps, url, fmt, options), AVERROR(ENOSYS)) \
     X(void, avformat_close_input, (AVFormatContext** s), (s), void()) \

@@ -17,7 +17,45 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
+#include <QThread>
+
+#include <cstdint>
 #include <cstdio>
+
+// The player's calls that wait for its core, seen on their way to it (the
+// build links this test with them wrapped): the GUI thread renders for the
+// player, so a wait there can hold up the very core it waits for.
+namespace {
+QStringList waitingCalls;
+
+void noteCall(const char* name)
+{
+    if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread())
+        waitingCalls << QString::fromLatin1(name);
+}
+} // namespace
+
+extern "C" {
+int __real_mpv_get_property(void* ctx, const char* name, int format, void* data);
+int __real_mpv_set_property_string(void* ctx, const char* name, const char* data);
+int __real_mpv_hook_continue(void* ctx, std::uint64_t id);
+
+int __wrap_mpv_get_property(void* ctx, const char* name, int format, void* data)
+{
+    noteCall("mpv_get_property");
+    return __real_mpv_get_property(ctx, name, format, data);
+}
+int __wrap_mpv_set_property_string(void* ctx, const char* name, const char* data)
+{
+    noteCall("mpv_set_property_string");
+    return __real_mpv_set_property_string(ctx, name, data);
+}
+int __wrap_mpv_hook_continue(void* ctx, std::uint64_t id)
+{
+    noteCall("mpv_hook_continue");
+    return __real_mpv_hook_continue(ctx, id);
+}
+}
 
 class PlayerTest : public FormsFixture {
     Q_OBJECT
@@ -408,6 +446,104 @@ private slots:
         QVERIFY(bar->isVisible());
         QCOMPARE(view->cursor().shape(), Qt::ArrowCursor);
         QCOMPARE(player()->geometry(), QRect(35, 30, 245, 240));
+    }
+
+    // From the call on, the GUI thread never waits for the player, whatever
+    // it is asked to do.
+    void noCallWaitsForThePlayer()
+    {
+        auto error = dismissNextMessage();
+        waitingCalls.clear();
+        playLongFilm();
+        click(bar()->playButton());
+        QTRY_VERIFY(!player()->isPlaying());
+        click(bar()->playButton());
+        QTRY_VERIFY(player()->isPlaying());
+        QTest::mouseClick(bar()->seekSlider(), Qt::LeftButton, {}, grooveAt(bar()->seekSlider(), 0.5));
+        QTRY_VERIFY(player()->position() > 15);
+        click(bar()->muteButton());
+        player()->settings().setVolume(30);
+        QCOMPARE(player()->settings().volume(), 30);
+        QVERIFY(player()->droppedFrames() >= 0);
+        // Another film over the playing one, then stopped, prepared and handed over.
+        const QString clip = QStringLiteral(TEST_MEDIA_DIR "/clip.avi");
+        player()->setURL(clip);
+        QTRY_VERIFY(player()->duration() > 2 && player()->duration() < 4);
+        click(bar()->stopButton());
+        QVERIFY(!player()->isPlaying());
+        player()->prepare(clip);
+        QTRY_VERIFY(player()->videoView()->holdsFrame());
+        const int frames = player()->framesDrawn();
+        player()->setURL(clip);
+        QTRY_VERIFY(player()->framesDrawn() > frames + 3);
+        player()->close();
+        QVERIFY(!player()->isPlaying());
+        QTRY_VERIFY(litShare() < 0.01);
+        QVERIFY(!error->seen);
+        QVERIFY2(waitingCalls.isEmpty(), qPrintable(waitingCalls.join(QStringLiteral(", "))));
+    }
+
+    // After a change of film only the new one's pictures are shown, never
+    // what the one before left in the player.
+    void aNewFilmShowsOnlyItsOwnPictures_data()
+    {
+        QTest::addColumn<bool>("prepared");
+        QTest::newRow("the prepared film changed in the last seconds") << true;
+        QTest::newRow("a playing film replaced") << false;
+    }
+    void aNewFilmShowsOnlyItsOwnPictures()
+    {
+        QFETCH(bool, prepared);
+        QTemporaryDir dir;
+        const QString red = dir.filePath(QStringLiteral("crveni.avi"));
+        QCOMPARE(QProcess::execute(QStringLiteral("ffmpeg"),
+                                   {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                                    QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                    QStringLiteral("color=c=red:size=320x240:rate=25"), QStringLiteral("-t"),
+                                    QStringLiteral("5"), QStringLiteral("-c:v"), QStringLiteral("mpeg4"), red}),
+                 0);
+        // The share of the frame shown that is red.
+        const auto redShare = [this] {
+            const QImage& frame = player()->videoView()->frame();
+            int reds = 0, all = 0;
+            for (int y = 0; y < frame.height(); y += 4)
+                for (int x = 0; x < frame.width(); x += 4, ++all) {
+                    const QRgb p = frame.pixel(x, y);
+                    reds += qRed(p) > 150 && qGreen(p) < 90 && qBlue(p) < 90;
+                }
+            return all ? double(reds) / all : 0.0;
+        };
+        const QString clip = QStringLiteral(TEST_MEDIA_DIR "/clip.avi");
+        const auto tick = [this](int m, int s) {
+            fakeClock.set(10, m, s, 1);
+            deliverTick();
+        };
+        if (prepared) {
+            Form1->film = red;
+            fakeClock.set(10, 14, 30);
+            confirmTime(10, 15);
+            tick(14, 57);
+            QCOMPARE(player()->preparedURL(), red);
+            QTRY_VERIFY(player()->videoView()->holdsFrame());
+            QVERIFY(redShare() > 0.5);
+            Form1->film = clip;
+        } else {
+            player()->setURL(red);
+            QTRY_VERIFY(player()->framesDrawn() > 3 && redShare() > 0.5);
+        }
+        auto error = dismissNextMessage();
+        const int before = player()->framesDrawn();
+        int redFrames = 0;
+        connect(player(), &MediaPlayer::frameDrawn, this, [&] { redFrames += redShare() > 0.2; });
+        if (prepared)
+            tick(15, 0);
+        else
+            player()->setURL(clip);
+        QCOMPARE(player()->URL(), clip);
+        QTRY_VERIFY(player()->framesDrawn() > before + 5);
+        QCOMPARE(redFrames, 0);
+        QVERIFY(litShare() > 0.5);
+        QVERIFY(!error->seen);
     }
 
     void everyControlHasAnAccessibleName()
