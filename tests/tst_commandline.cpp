@@ -10,59 +10,11 @@
 #include <QScreen>
 #include <QTest>
 
+#include "process.h"
+
 namespace {
 
 const QString media = QStringLiteral(TEST_MEDIA_DIR);
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int startWithinMsecs = 60000;
-#else
-constexpr int startWithinMsecs = 10000;
-#endif
-
-QString findWindow(const QString& title, int timeoutMs = 10000)
-{
-    QElapsedTimer t;
-    t.start();
-    do {
-        QProcess xdotool;
-        xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                  QStringLiteral("--name"), QLatin1Char('^') + title + QLatin1Char('$')});
-        xdotool.waitForFinished();
-        const QString id = QString::fromLatin1(xdotool.readAllStandardOutput()).split(QLatin1Char('\n')).value(0);
-        if (!id.isEmpty())
-            return id;
-        QTest::qWait(50);
-    } while (t.elapsed() < timeoutMs);
-    return {};
-}
-
-bool windowGone(const QString& title, int timeoutMs = 10000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < timeoutMs) {
-        if (findWindow(title, 0).isEmpty())
-            return true;
-        QTest::qWait(50);
-    }
-    return false;
-}
-
-void xdotool(const QStringList& args)
-{
-    QProcess p;
-    p.start(QStringLiteral("xdotool"), args);
-    QVERIFY(p.waitForFinished());
-    QCOMPARE(p.exitCode(), 0);
-}
-
-// No window manager here: the main window's client area is at 222,113.
-void clickInMainWindow(int x, int y)
-{
-    xdotool({"mousemove", QString::number(222 + x - 5), QString::number(113 + y - 5)});
-    xdotool({"mousemove", QString::number(222 + x), QString::number(113 + y), "click", "1"});
-}
 
 // The share of strongly coloured pixels in the player's video area on
 // screen: the test film is colour bars, the idle area black and grey.

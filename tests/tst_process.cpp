@@ -14,54 +14,9 @@
 
 #include <csignal>
 
+#include "process.h"
+
 namespace {
-
-QString findWindow(const QString& title, int timeoutMs = 10000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < timeoutMs) {
-        QProcess xdotool;
-        xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                  QStringLiteral("--name"), QLatin1Char('^') + title + QLatin1Char('$')});
-        xdotool.waitForFinished();
-        const QString id = QString::fromLatin1(xdotool.readAllStandardOutput()).split(QLatin1Char('\n')).value(0);
-        if (!id.isEmpty())
-            return id;
-        QTest::qWait(50);
-    }
-    return {};
-}
-
-bool windowGone(const QString& title, int timeoutMs = 10000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < timeoutMs) {
-        if (findWindow(title, 1).isEmpty())
-            return true;
-        QTest::qWait(50);
-    }
-    return false;
-}
-
-// Sanitizer builds start slowly and check for leaks as the process ends,
-// which takes time.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int exitWithinMsecs = 5000;
-constexpr int startWithinMsecs = 60000;
-#else
-constexpr int exitWithinMsecs = 1000;
-constexpr int startWithinMsecs = 10000;
-#endif
-
-void xdotool(const QStringList& args)
-{
-    QProcess p;
-    p.start(QStringLiteral("xdotool"), args);
-    QVERIFY(p.waitForFinished());
-    QCOMPARE(p.exitCode(), 0);
-}
 
 // Whether keys typed now reach the window.
 bool hasFocus(const QString& window, int timeoutMs = 10000)
@@ -77,14 +32,6 @@ bool hasFocus(const QString& window, int timeoutMs = 10000)
         QTest::qWait(20);
     }
     return false;
-}
-
-// Clicks at a point of the main window's client area (no window manager
-// here, so the client area starts at the window's position).
-void clickInMainWindow(int x, int y)
-{
-    xdotool({"mousemove", QString::number(222 + x - 5), QString::number(113 + y - 5)});
-    xdotool({"mousemove", QString::number(222 + x), QString::number(113 + y), "click", "1"});
 }
 
 // Whether a film moves in the player area, read from the X server's own
