@@ -40,6 +40,9 @@ private slots:
         fakeClock.set(10, 15, 0, 1);
         deliverTick();
         QTRY_VERIFY_WITH_TIMEOUT(Form1->plejer->isPlaying() && Form1->plejer->framesDrawn() > 0, 10000);
+        // Counted from now, as if someone had just touched the keys: a slow
+        // build may have let the saver start before the film did.
+        QCOMPARE(QProcess::execute(QStringLiteral("xset"), {QStringLiteral("s"), QStringLiteral("reset")}), 0);
         // Well past the saver's three seconds with nobody at the keys.
         for (int i = 0; i < 10; ++i) {
             QTest::qWait(450);
