@@ -2,13 +2,13 @@
 // the main window, and how long the GUI thread is held meanwhile. The player
 // is stopped first ("again": the same film loaded a second time), or another
 // film is open out of sight ("replacing": the film was changed after the
-// prepared one was opened), or stopped with the memory of the last film
-// handed back, as after a long wait ("cold"). Each run prints the
-// steady-clock instant of the call, for an outside observer (bench_watch) to
-// time the film's pixels against:
-// "run again|replacing|cold start NS call MS frame MS stall MS", where call
-// is how long setURL took, frame is when the first frame was painted and
-// stall the longest the event loop went unserved until then.
+// prepared one was opened), or another film plays ("playing"), or the player
+// is stopped with the memory of the last film handed back, as after a long
+// wait ("cold"). Each run prints the steady-clock instant of the call, for
+// an outside observer (bench_watch) to time the film's pixels against:
+// "run again|replacing|playing|cold start NS call MS frame MS stall MS",
+// where call is how long setURL took, frame is when the first frame was
+// painted and stall the longest the event loop went unserved until then.
 // Usage: bench_load FILM OTHER_FILM [RUNS]
 
 #include "benchsupport.h"
@@ -37,7 +37,7 @@ struct Run {
     double call, frame, stall;
 };
 
-enum class Mode { Again, Replacing, Cold };
+enum class Mode { Again, Replacing, Playing, Cold };
 
 Run runOnce(MediaPlayer* player, const QString& film, const QString& other, Mode mode)
 {
@@ -47,12 +47,20 @@ Run runOnce(MediaPlayer* player, const QString& film, const QString& other, Mode
             std::fprintf(stderr, "the prepared film did not open\n");
         QTest::qWait(500);
     }
+    if (mode == Mode::Playing) {
+        player->setURL(other);
+        const int frames = player->framesDrawn();
+        if (!QTest::qWaitFor([&] { return player->framesDrawn() > frames + 10; }, 10000))
+            std::fprintf(stderr, "the other film did not play\n");
+    }
     if (mode == Mode::Cold)
         malloc_trim(0);
 
+    Run r{};
     long long firstFrame = 0;
+    // The first frame drawn after the call, whichever film it shows.
     const auto drawn = QObject::connect(player, &MediaPlayer::frameDrawn, player, [&] {
-        if (!firstFrame)
+        if (r.start && !firstFrame)
             firstFrame = steadyNs();
     });
     // A timer due every millisecond: a late one is the loop held up.
@@ -68,7 +76,6 @@ Run runOnce(MediaPlayer* player, const QString& film, const QString& other, Mode
     beat.start(1);
     QTest::qWait(50);
 
-    Run r{};
     r.start = steadyNs();
     guarded([&] { player->setURL(film); });
     const long long returned = steadyNs();
@@ -113,7 +120,8 @@ int main(int argc, char** argv)
     QTest::qWait(600);
     // Alternating, so a change in the machine's load falls on every case.
     for (int i = 0; i < runs; ++i)
-        for (auto [mode, name] : {std::pair{Mode::Again, "again"}, {Mode::Replacing, "replacing"}, {Mode::Cold, "cold"}}) {
+        for (auto [mode, name] : {std::pair{Mode::Again, "again"}, {Mode::Replacing, "replacing"}, {Mode::Playing, "playing"},
+                                  {Mode::Cold, "cold"}}) {
             const Run r = runOnce(player, film, other, mode);
             std::printf("run %s start %lld call %.2f frame %.1f stall %.1f\n", name, r.start, r.call, r.frame, r.stall);
             std::fflush(stdout);

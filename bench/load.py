@@ -17,11 +17,11 @@ import run  # noqa: E402  (the shared harness: screens, films, the watcher, mpv'
 from run import BENCH, IDLE, MPV_X11, Watcher, MpvIpc, log, median, p95, spread, quiet, stop  # noqa: E402
 
 RUNS = int(sys.argv[2]) if len(sys.argv) > 2 else 10
-MODES = ("again", "replacing", "cold")
+MODES = ("again", "replacing", "playing", "cold")
 
 
 def other_film(kind):
-    """A film of the same size without the mark, open out of sight before the
+    """A film of the same size without the mark, open or playing before the
     timed one replaces it: never taken for the timed film on screen."""
     width, height, fps, codec = run.FILM_KINDS[kind]
     path = os.path.join(run.FILMS, f"other{kind}.mp4")
@@ -35,11 +35,11 @@ def other_film(kind):
     return path
 
 
-def ours(film, other):
-    watcher = Watcher(3 * RUNS * 20 + 60)
+def ours(film, other, bench=BENCH):
+    watcher = Watcher(4 * RUNS * 20 + 60)
     try:
-        out = run.subprocess.run([os.path.join(BENCH, "bench_load"), film, other, str(RUNS)], capture_output=True,
-                                 text=True, timeout=3 * RUNS * 30 + 60).stdout
+        out = run.subprocess.run([os.path.join(bench, "bench_load"), film, other, str(RUNS)], capture_output=True,
+                                 text=True, timeout=4 * RUNS * 30 + 60).stdout
     finally:
         time.sleep(0.2)
         watcher.stop()
@@ -146,7 +146,7 @@ def main():
             log(f"   the same at --geometry=245x200 (the player's area): on screen {spread(area)}, 95th {p95(area):.1f}")
             first = peer_first(film, tmp, "245x200")
             log(f"   the same, the first film after mpv's start: on screen {spread(first)}, 95th {p95(first):.1f}")
-            for mode in MODES[:2]:
+            for mode in MODES[:3]:
                 for name, times in (("mpv loadfile", exact), ("mpv loadfile 245x200", area)):
                     table.append((kind, mode, median(o[mode]["screen"]), name, median(times)))
             table.append((kind, "cold", median(o["cold"]["screen"]), "mpv first loadfile 245x200", median(first)))

@@ -56,8 +56,12 @@ void VideoView::present(bool newFrame)
 void VideoView::clear()
 {
     m_rendered = m_shown = m_fresh = false;
-    // Nothing waits for it any more.
-    m_newPending = false;
+    // A new frame not yet painted never will be: its player, which waits
+    // until it is seen, goes on at once rather than after its timeout.
+    if (m_newPending) {
+        m_newPending = false;
+        emit newFrameShown();
+    }
     update();
 }
 

@@ -33,7 +33,7 @@ public:
 signals:
     void doubleClicked();
     void frameDrawn();
-    // A new frame reached the screen.
+    // A new frame reached the screen, or was cleared away before it could.
     void newFrameShown();
     // The size or the pixel ratio changed: the frame wants rendering again.
     void surfaceChanged();
