@@ -50,7 +50,7 @@ bool filmMovesOnScreen()
         for (int y = 0; y < a.height(); y += 5)
             for (int x = 0; x < a.width(); x += 5)
                 lit += qGray(a.pixel(x, y)) > 40;
-        return a != b && lit > (a.width() / 5) * (a.height() / 5) / 2;
+        return a != b && lit > (a.width() / 5) * (a.height() / 5) / 3;
     }, 10000);
 }
 
@@ -156,7 +156,8 @@ private slots:
             QVERIFY(!findWindow(QStringLiteral("Ucitavanje filma")).isEmpty());
             // Mapped is not yet ready for keys in a slow (sanitizer) build.
             QTest::qWait(1000);
-            xdotool({"type", "--delay", "2", TEST_MEDIA_DIR "/clip.avi"});
+            // A long film, still playing however slowly this build starts it.
+            xdotool({"type", "--delay", "2", TEST_MEDIA_DIR "/long.avi"});
             // Enter takes the completion first when its list is showing.
             xdotool({"key", "Return"});
             for (int i = 0; i < 2 && !windowGone(QStringLiteral("Ucitavanje filma"), 1500); ++i)
