@@ -60,14 +60,14 @@ class ProcessTest : public QObject {
     Q_OBJECT
     QProcess program;
 
-    void start(const QStringList& environment = {})
+    void start(const QStringList& environment = {}, const QStringList& arguments = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const QString& kv : environment)
             env.insert(kv.section(QLatin1Char('='), 0, 0), kv.section(QLatin1Char('='), 1));
         program.setProcessEnvironment(env);
         program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        program.start(QStringLiteral(PUSTIFILM_BINARY), {});
+        program.start(QStringLiteral(PUSTIFILM_BINARY), arguments);
         QVERIFY(program.waitForStarted());
     }
 
@@ -148,23 +148,10 @@ private slots:
     void sigtermEndsTheProgramNormally()
     {
         QFETCH(QString, state);
-        start();
+        // The film to play comes as an "Open with" gives it: a long one,
+        // still playing however slowly this build starts it.
+        start({}, state == QLatin1String("playing") ? QStringList{QStringLiteral(TEST_MEDIA_DIR "/long.avi")} : QStringList());
         QVERIFY(!findWindow(QStringLiteral("Form1"), startWithinMsecs).isEmpty());
-        if (state == QLatin1String("playing")) {
-            // Choose the film, confirm the preset current time: it plays.
-            clickInMainWindow(400, 40);
-            QVERIFY(!findWindow(QStringLiteral("Ucitavanje filma")).isEmpty());
-            // Mapped is not yet ready for keys in a slow (sanitizer) build.
-            QTest::qWait(1000);
-            // A long film, still playing however slowly this build starts it.
-            xdotool({"type", "--delay", "2", TEST_MEDIA_DIR "/long.avi"});
-            // Enter takes the completion first when its list is showing.
-            xdotool({"key", "Return"});
-            for (int i = 0; i < 2 && !windowGone(QStringLiteral("Ucitavanje filma"), 1500); ++i)
-                xdotool({"key", "Return"});
-            QVERIFY(windowGone(QStringLiteral("Ucitavanje filma")));
-            QTest::qWait(300);
-        }
         if (state != QLatin1String("idle") && state != QLatin1String("dialog")) {
             clickInMainWindow(400, 80);
             // Matched in ASCII: under the C locale Qt writes the old-style
@@ -177,6 +164,9 @@ private slots:
                 QVERIFY(!findWindow(QStringLiteral("Pustifilm")).isEmpty());
             }
             if (state == QLatin1String("playing")) {
+                const QString message = findWindow(QStringLiteral("Pustifilm"));
+                xdotool({"windowfocus", "--sync", message});
+                QVERIFY(hasFocus(message));
                 xdotool({"key", "Return"});
                 QVERIFY(filmMovesOnScreen());
             }
