@@ -3,6 +3,32 @@
 #include <QDir>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <array>
+
+namespace {
+
+// The options QApplication and its X11 and Wayland platforms take out of the
+// command line, with one dash or two.
+constexpr std::array qtOptionsWithValue{
+    "platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry", "geometry", "qwindowtitle",
+    "title", "qwindowicon", "icon", "display", "name", "visual", "session", "style", "stylesheet"};
+constexpr std::array qtFlags{"reverse", "widgetcount", "nograb", "dograb", "sync", "testability"};
+constexpr std::array qtOptionsJoined{"style=", "stylesheet=", "qmljsdebugger="};
+
+QString withoutDashes(const QString& option)
+{
+    return option.mid(option.startsWith(QLatin1String("--")) ? 2 : 1);
+}
+
+template <std::size_t N>
+bool among(const QString& name, const std::array<const char*, N>& names)
+{
+    return std::any_of(names.begin(), names.end(), [&](const char* n) { return name == QLatin1String(n); });
+}
+
+} // namespace
+
 CommandLine CommandLine::parse(const QStringList& arguments)
 {
     CommandLine result;
@@ -11,10 +37,21 @@ CommandLine CommandLine::parse(const QStringList& arguments)
     bool optionsEnd = false;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString& a = arguments[i];
+        const QString name = withoutDashes(a);
         if (optionsEnd || a == QLatin1String("-") || !a.startsWith(QLatin1Char('-'))) {
             films << a;
         } else if (a == QLatin1String("--")) {
             optionsEnd = true;
+        } else if (among(name, qtOptionsWithValue) && i + 1 < arguments.size()) {
+            ++i;
+            if (name == QLatin1String("platform"))
+                result.platform = arguments[i];
+            else if (name == QLatin1String("display"))
+                result.display = arguments[i];
+        } else if (among(name, qtFlags)
+                   || std::any_of(qtOptionsJoined.begin(), qtOptionsJoined.end(),
+                                  [&](const char* prefix) { return name.startsWith(QLatin1String(prefix)); })) {
+            continue;
         } else if (a == QLatin1String("-h") || a == QLatin1String("--help")) {
             result.action = Action::Help;
             return result;

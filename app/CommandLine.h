@@ -5,7 +5,8 @@
 #include <QUrl>
 
 // The program's own arguments: at most one film, and the usual --help and
-// --version. Qt's options (-platform, -display, ...) are Qt's affair.
+// --version. Qt's options (-platform, -display, ...) are Qt's affair: they
+// are known here, so the arguments can be judged before Qt starts.
 struct CommandLine {
     enum class Action { Run, Help, Version, Fail };
     Action action = Action::Run;
@@ -13,9 +14,14 @@ struct CommandLine {
     QString film;
     // For Fail: what is wrong, to print on stderr.
     QString error;
+    // Qt's own -platform and -display, as given, for telling whether a
+    // display is there before Qt looks for one.
+    QString platform;
+    QString display;
 
-    // arguments[0] is the program. --help and --version win over anything
-    // else before "--", so they work whatever else is given.
+    // arguments[0] is the program, the rest as the process got them (Qt's
+    // options included). --help and --version win over anything else
+    // before "--", so they work whatever else is given.
     static CommandLine parse(const QStringList& arguments);
     static QString usage();
     static QString version();

@@ -23,13 +23,32 @@ bool isSet(const char* name)
 }
 
 // Without any display Qt aborts with a core dump; say why and end instead.
-bool displayAvailable()
+bool displayAvailable(const CommandLine& command)
 {
-    const char* platform = std::getenv("QT_QPA_PLATFORM");
-    if (platform && *platform && std::string_view(platform).substr(0, 3) != "xcb"
-        && std::string_view(platform).substr(0, 7) != "wayland")
+    const char* fromEnvironment = std::getenv("QT_QPA_PLATFORM");
+    const QString platform = !command.platform.isEmpty() ? command.platform : QString::fromLocal8Bit(fromEnvironment);
+    if (!platform.isEmpty() && !platform.startsWith(QLatin1String("xcb")) && !platform.startsWith(QLatin1String("wayland")))
         return true;
-    return isSet("DISPLAY") || isSet("WAYLAND_DISPLAY");
+    return !command.display.isEmpty() || isSet("DISPLAY") || isSet("WAYLAND_DISPLAY");
+}
+
+// A D-Bus address value: bytes outside the safe set are %-escaped.
+QByteArray busAddressValue(const QByteArray& raw)
+{
+    return raw.toPercentEncoding("/.*_-", "~");
+}
+
+// With no session bus named, libdbus looks in the runtime folder and, when
+// none is there, starts one of its own (dbus-launch) that outlives the
+// program. Name the runtime folder's bus: where there is none, the program
+// goes on without a bus.
+void keepToTheSessionBus()
+{
+    if (isSet("DBUS_SESSION_BUS_ADDRESS"))
+        return;
+    const QByteArray runtime = isSet("XDG_RUNTIME_DIR") ? QByteArray(std::getenv("XDG_RUNTIME_DIR"))
+                                                        : "/run/user/" + QByteArray::number(::getuid());
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + busAddressValue(runtime + "/bus")).constData(), 1);
 }
 
 QtMessageHandler qtMessages = nullptr;
@@ -49,31 +68,35 @@ void endOnFatalStart(QtMsgType type, const QMessageLogContext& context, const QS
 
 int main(int argc, char** argv)
 {
-    // Opened while Qt starts; the main window's player waits for it.
-    MpvLoader::startLoading();
-    // Help and the version need no display.
+    // The arguments are judged before anything opens a display, the
+    // session bus or the player's library.
     QStringList given;
     for (int i = 0; i < argc; ++i)
         given << QString::fromLocal8Bit(argv[i]);
-    const CommandLine early = CommandLine::parse(given);
-    if (early.action == CommandLine::Action::Help || early.action == CommandLine::Action::Version) {
-        const QString text = early.action == CommandLine::Action::Help ? CommandLine::usage() : CommandLine::version();
+    const CommandLine command = CommandLine::parse(given);
+    switch (command.action) {
+    case CommandLine::Action::Help:
+    case CommandLine::Action::Version: {
+        const QString text = command.action == CommandLine::Action::Help ? CommandLine::usage() : CommandLine::version();
         std::fputs(text.toLocal8Bit().constData(), stdout);
         return 0;
     }
-    if (!displayAvailable()) {
+    case CommandLine::Action::Fail:
+        std::fputs(command.error.toLocal8Bit().constData(), stderr);
+        return 2;
+    case CommandLine::Action::Run:
+        break;
+    }
+    if (!displayAvailable(command)) {
         std::fputs("pustifilm: nema ekrana za prozore: ni DISPLAY ni WAYLAND_DISPLAY nije postavljen.\n", stderr);
         return 1;
     }
+    // Opened while Qt starts; the main window's player waits for it.
+    MpvLoader::startLoading();
+    keepToTheSessionBus();
     qtMessages = qInstallMessageHandler(endOnFatalStart);
     Application app(argc, argv);
     qInstallMessageHandler(qtMessages);
-    // What is left once Qt has taken its own options out.
-    const CommandLine command = CommandLine::parse(QCoreApplication::arguments());
-    if (command.action == CommandLine::Action::Fail) {
-        std::fputs(command.error.toLocal8Bit().constData(), stderr);
-        return 2;
-    }
     try {
         app.createForms();
     } catch (...) {

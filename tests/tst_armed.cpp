@@ -512,6 +512,9 @@ private slots:
         QTest::newRow("--help") << QStringList{"--help"} << int(A::Help) << "" << "";
         QTest::newRow("-h beside anything") << QStringList{"a", "b", "--bad", "-h"} << int(A::Help) << "" << "";
         QTest::newRow("--version") << QStringList{"--version", "film.avi"} << int(A::Version) << "" << "";
+        QTest::newRow("Qt's options and their values")
+            << QStringList{"-display", ":1", "--platform", "xcb", "-style=fusion", "-reverse", "film.avi"} << int(A::Run)
+            << "film.avi" << "";
         QTest::newRow("--help after -- is a name") << QStringList{"--", "--help"} << int(A::Run) << "--help" << "";
         QTest::newRow("an unknown option") << QStringList{"--loop", "film.avi"} << int(A::Fail) << ""
                                            << "pustifilm: nepoznata opcija „--loop“.\nPomoć: pustifilm --help\n";

@@ -8,6 +8,7 @@
 #include <QPixmap>
 #include <QProcess>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "process.h"
@@ -26,6 +27,24 @@ double colourInVideoArea()
         for (int x = 0; x < shot.width(); x += 3, ++all)
             coloured += QColor(shot.pixel(x, y)).hsvSaturation() > 120;
     return all ? double(coloured) / all : 0;
+}
+
+// The buses libdbus starts for a display: dbus-launch, and the daemon it
+// forks for the session, as pid and command line.
+QStringList autolaunchedBuses()
+{
+    QStringList found;
+    const QStringList pids = QDir(QStringLiteral("/proc")).entryList({QStringLiteral("[0-9]*")}, QDir::Dirs);
+    for (const QString& pid : pids) {
+        QFile file(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QList<QByteArray> args = file.readAll().split('\0');
+        const QByteArray name = args.value(0).mid(args.value(0).lastIndexOf('/') + 1);
+        if (name == "dbus-launch" || (name == "dbus-daemon" && args.contains("--fork") && args.contains("--session")))
+            found << pid + QLatin1Char(' ') + QString::fromLocal8Bit(args.join(' '));
+    }
+    return found;
 }
 
 } // namespace
@@ -70,6 +89,13 @@ private slots:
         QTest::newRow("--version") << QStringList{"--version"} << true << 0 << "pustifilm 1.0\n" << "";
         QTest::newRow("an unknown option") << QStringList{"--loop", "clip.avi"} << true << 2 << ""
                                            << "pustifilm: nepoznata opcija „--loop“.\nPomoć: pustifilm --help\n";
+        QTest::newRow("an unknown option without a display")
+            << QStringList{"--loop"} << false << 2 << ""
+            << "pustifilm: nepoznata opcija „--loop“.\nPomoć: pustifilm --help\n";
+        QTest::newRow("two films without a display")
+            << QStringList{"-display", ":99", "a.avi", "b.avi"} << false << 2 << ""
+            << "pustifilm: zadato je više filmova (a.avi, b.avi), a pušta se jedan: navedite samo jedan.\n"
+               "Pomoć: pustifilm --help\n";
         QTest::newRow("Qt's options are Qt's")
             << QStringList{"-platform", "xcb", "-x"} << true << 2 << ""
             << "pustifilm: nepoznata opcija „-x“.\nPomoć: pustifilm --help\n";
@@ -96,10 +122,34 @@ private slots:
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QCOMPARE(p.exitCode(), code);
         const QString stdOut = QString::fromUtf8(p.readAllStandardOutput());
-        QVERIFY2(out.isEmpty() ? stdOut.isEmpty() : stdOut.startsWith(out), qPrintable(stdOut));
-        // Only our line: Qt's warnings about the session may come first.
+        QVERIFY2(out.isEmpty() ? stdOut.isEmpty() : stdOut == out || (out.endsWith('\n') && stdOut.startsWith(out)),
+                 qPrintable(stdOut));
+        // Answered before Qt starts: nothing but our own words.
         const QString stdErr = QString::fromUtf8(p.readAllStandardError());
-        QVERIFY2(err.isEmpty() || stdErr.endsWith(err), qPrintable(stdErr));
+        QVERIFY2(err.isEmpty() ? stdErr.isEmpty() : stdErr == err, qPrintable(stdErr));
+    }
+
+    // Where no session bus is named and none is in the runtime folder,
+    // the program goes on without one: it never starts a bus of its own
+    // (with dbus-x11 installed, libdbus would), which would outlive it.
+    void startsNoBusOfItsOwn()
+    {
+        QTemporaryDir runtime;
+        QVERIFY(runtime.isValid());
+        const QStringList before = autolaunchedBuses();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        program.setProcessEnvironment(env);
+        start({QStringLiteral("clip.avi")}, media);
+        QVERIFY(!findWindow(QStringLiteral("Form1"), startWithinMsecs).isEmpty());
+        // Long enough for the accessibility bridge and the player to ask.
+        QTest::qWait(500);
+        endNormally();
+        program.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+        const QStringList after = autolaunchedBuses();
+        for (const QString& bus : after)
+            QVERIFY2(before.contains(bus), qPrintable(QStringLiteral("a bus was started: ") + bus));
     }
 
     // Given as a path or a URL, the film plays at the time set in the

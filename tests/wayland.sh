@@ -2,7 +2,8 @@
 # Runs a command as a client of a Wayland compositor of its own: weston,
 # drawing into an X server of its own. What weston composes lands on that X
 # server's screen, where COMPOSITOR_X_DISPLAY names it for reading back.
-# The command itself gets no DISPLAY, so it cannot fall back to X.
+# The command itself gets no DISPLAY, so it cannot fall back to X, and a
+# session bus of its own.
 dir="$(mktemp -d)"
 screen="${XVFB_SCREEN:-1280x800x24}"
 size="${screen%x*}"
@@ -42,7 +43,7 @@ done
 DISPLAY="$display" xdotool mousemove "$((${size%x*} - 1))" "$((${size#*x} - 1))"
 
 env -u DISPLAY QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY="$socket" XDG_RUNTIME_DIR="$dir/runtime" \
-  COMPOSITOR_X_DISPLAY="$display" "$@"
+  COMPOSITOR_X_DISPLAY="$display" dbus-run-session -- "$@"
 status=$?
 cleanup
 exit $status

@@ -1,6 +1,7 @@
 #!/bin/sh
-# Runs a test under an X server of its own, so tests running side by side
-# never take each other's focus or clicks.
+# Runs a test under an X server and a session bus of its own, so tests
+# running side by side never take each other's focus or clicks, and none
+# reaches the real session or leaves a bus behind.
 dir="$(mktemp -d)"
 Xvfb -displayfd 3 -screen 0 "${XVFB_SCREEN:-1280x800x24}" -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
 server=$!
@@ -12,7 +13,7 @@ if [ ! -s "$dir/display" ]; then
   exit 1
 fi
 mkdir -m 700 "$dir/runtime"
-DISPLAY=":$(cat "$dir/display")" XDG_RUNTIME_DIR="$dir/runtime" "$@"
+DISPLAY=":$(cat "$dir/display")" XDG_RUNTIME_DIR="$dir/runtime" dbus-run-session -- "$@"
 status=$?
 kill $server 2>/dev/null
 wait $server 2>/dev/null
