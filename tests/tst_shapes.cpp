@@ -26,13 +26,14 @@ const QString clip = QStringLiteral(TEST_MEDIA_DIR "/clip.avi");
 // tells how the picture was turned or mirrored.
 QString marked(const QString& size, int rate = 25, double seconds = 8)
 {
-    // The moving dot stays small beside the corner blocks, so it never
-    // covers one, however small the picture.
+    // The moving dot stays small and low, well below the corner blocks, so
+    // neither it nor the scaler's blur of it reaches one, however small the
+    // picture.
     const QStringList wh = size.split(QLatin1Char('x'));
     const int dot = qBound(2, qMin(wh.value(0).toInt(), wh.value(1).toInt()) / 8, 8);
     return QStringLiteral("color=c=0x404040:s=%1:r=%2:d=%3,format=yuv444p,eq=brightness='0.1*sin(6*t)':eval=frame[bg];"
                           "color=c=yellow:s=%4x%4:r=%2[dot];"
-                          "[bg][dot]overlay=x='W/2+W/4*sin(t*6)-%5':y='H/2-%5':eval=frame:shortest=1,"
+                          "[bg][dot]overlay=x='W/2+W/4*sin(t*6)-%5':y='H*3/4-%5':eval=frame:shortest=1,"
                           "drawbox=x=0:y=0:w=iw/4:h=ih/4:color=red:t=fill,"
                           "drawbox=x=iw*3/4:y=0:w=iw/4:h=ih/4:color=lime:t=fill[v]")
         .arg(size)
@@ -247,7 +248,8 @@ private slots:
                                           << "" << TL << TR << 321.0 / 241 << true << true;
         QTest::newRow("odd size 4:2:0") << "odd420.mkv" << ffmpeg(marked(QStringLiteral("321x241")), QStringLiteral("odd420.mkv"), QStringLiteral("-c:v ffv1 -pix_fmt yuv420p"))
                                         << "" << TL << TR << 321.0 / 241 << true << true;
-        QTest::newRow("17x9") << "s17x9.mkv" << ffmpeg(marked(QStringLiteral("17x9")), QStringLiteral("s17x9.mkv"), QStringLiteral("-c:v libx264 -pix_fmt yuv444p"))
+        // Lossless: blocks of four pixels keep their colours in every frame.
+        QTest::newRow("17x9") << "s17x9.mkv" << ffmpeg(marked(QStringLiteral("17x9")), QStringLiteral("s17x9.mkv"), QStringLiteral("-c:v libx264 -qp 0 -pix_fmt yuv444p"))
                               << "" << TL << TR << 17.0 / 9 << true << true;
         QTest::newRow("16x16") << "s16.mp4" << ffmpeg(marked(QStringLiteral("16x16")), QStringLiteral("s16.mp4"), h264) << "" << TL << TR << 1.0 << true << true;
         QTest::newRow("2x2") << "s2.mp4" << ffmpeg(pulsing(QStringLiteral("2x2")), QStringLiteral("s2.mp4"), h264) << "" << none << none << 1.0 << true << true;
