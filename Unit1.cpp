@@ -1,15 +1,14 @@
 #include "Unit1.h"
 
-#include "app/Clock.h"
-#include "app/Error.h"
-#include "app/Guard.h"
-#include "app/Inhibitor.h"
-#include "app/Translation.h"
+#include "support/Clock.h"
+#include "support/Error.h"
+#include "support/Guard.h"
+#include "windows/Inhibitor.h"
+#include "windows/FileColumns.h"
 #include "Unit2.h"
-#include "app/Charset.h"
-#include "app/ArmedPanel.h"
-#include "player/ControlBar.h"
-#include "player/VideoView.h"
+#include "support/Charset.h"
+#include "windows/ArmedPanel.h"
+#include "support/FilmCheck.h"
 
 #include <QAbstractItemView>
 #include <QCloseEvent>
@@ -23,8 +22,6 @@
 #include <QScopeGuard>
 #include <QTimer>
 #include <QWindow>
-
-#include <unistd.h>
 
 TForm1* Form1 = nullptr;
 
@@ -75,7 +72,6 @@ TForm1::~TForm1()
     // The player goes after this part of the window; it must not call back.
     disconnect(plejer, nullptr, this, nullptr);
     disconnect(plejer, nullptr, m_inhibitor, nullptr);
-    disconnect(plejer->controlBar(), nullptr, this, nullptr);
 }
 
 QFileDialog* TForm1::openDialog()
@@ -317,23 +313,14 @@ void TForm1::prepareIfDue(const QDateTime& now)
 
 void TForm1::setUpArmedPanel()
 {
-    VideoView* view = plejer->videoView();
-    m_armedPanel = new ArmedPanel(view);
-    m_armedPanel->setGeometry(view->rect());
-    connect(view, &VideoView::surfaceChanged, m_armedPanel, [view, panel = m_armedPanel] { panel->setGeometry(view->rect()); });
+    m_armedPanel = new ArmedPanel(plejer);
+    plejer->setIdleOverlay(m_armedPanel);
     // After the two buttons: the film and the time come first.
     QWidget::setTabOrder(Button2, m_armedPanel->cancelButton());
     connectGuarded(m_armedPanel, &ArmedPanel::cancelClicked, this, &TForm1::cancelSchedule);
     // Whatever ends or starts a film on screen besides the minute: its end,
-    // the player's play button, its keys (the file loads before its first
-    // frame shows) and, as a last resort, a frame.
-    connectGuarded(plejer, &MediaPlayer::stopped, this, &TForm1::updateArmedPanel);
-    connectGuarded(plejer->controlBar(), &ControlBar::playPauseClicked, this, &TForm1::updateArmedPanel);
-    connectGuarded(plejer, &MediaPlayer::fileLoaded, this, &TForm1::updateArmedPanel);
-    connectGuarded(plejer, &MediaPlayer::frameDrawn, this, [](TForm1* form) {
-        if (form->m_armedPanel->isVisible())
-            form->updateArmedPanel();
-    }, Qt::QueuedConnection);
+    // the player's play button, its keys.
+    connectGuarded(plejer, &MediaPlayer::filmOnScreenChanged, this, &TForm1::updateArmedPanel);
     setAcceptDrops(true);
     updateArmedPanel();
 }
@@ -346,7 +333,7 @@ void TForm1::updateArmedPanel()
         m_armedPanel->showNotArmed(film);
     // A film on screen came through setURL; one prepared out of sight, or
     // just dropped, is not on screen.
-    m_armedPanel->setVisible(!plejer->isShowingFilm() || plejer->URL().isEmpty());
+    m_armedPanel->setVisible(!plejer->isFilmOnScreen());
 }
 
 void TForm1::noteTick(const QDateTime& now)
@@ -378,18 +365,10 @@ void TForm1::takeFilm(const QUrl& url)
     };
     if (!url.isLocalFile())
         refuse(QStringLiteral("to nije fajl na ovom računaru"));
-    const QFileInfo info(url.toLocalFile());
     // What the player would refuse at the minute is said now.
-    if (!info.exists())
-        refuse(info.isSymLink() ? QStringLiteral("veza pokazuje na fajl koji ne postoji") : QStringLiteral("fajl ne postoji"));
-    if (info.isDir())
-        refuse(QStringLiteral("to je fascikla, a ne fajl"));
-    if (!info.isFile())
-        refuse(QStringLiteral("to nije običan fajl"));
-    if (::access(QFile::encodeName(info.absoluteFilePath()).constData(), R_OK) != 0)
-        refuse(QStringLiteral("nema dozvole za čitanje"));
-    if (info.size() == 0)
-        refuse(QStringLiteral("fajl je prazan"));
+    if (const QString problem = checkFilm(url.toLocalFile()).problem; !problem.isEmpty())
+        refuse(problem);
+    const QFileInfo info(url.toLocalFile());
 
     film = QDir::cleanPath(info.absoluteFilePath());
     // The dialog then opens on a filter that lists this file.

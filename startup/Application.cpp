@@ -1,8 +1,8 @@
 #include "Application.h"
 
-#include "Error.h"
-#include "Guard.h"
-#include "Translation.h"
+#include "support/Error.h"
+#include "support/Guard.h"
+#include "startup/Translation.h"
 #include "Unit1.h"
 #include "Unit2.h"
 
