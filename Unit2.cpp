@@ -1,9 +1,9 @@
 #include "Unit2.h"
 
-#include "app/Clock.h"
-#include "app/Guard.h"
+#include "support/Clock.h"
+#include "support/Guard.h"
 #include "Unit1.h"
-#include "app/Charset.h"
+#include "support/Charset.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "windows/Floor.h"
+
 #include "ui_Unit2.h"
 
 #include <QPointer>

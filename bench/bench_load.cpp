@@ -14,8 +14,8 @@
 #include "benchsupport.h"
 
 #include "Unit1.h"
-#include "app/Application.h"
-#include "app/Guard.h"
+#include "startup/Application.h"
+#include "support/Guard.h"
 #include "player/MediaPlayer.h"
 #include "player/VideoView.h"
 

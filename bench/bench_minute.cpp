@@ -10,7 +10,7 @@
 
 #include "Unit1.h"
 #include "Unit2.h"
-#include "app/Application.h"
+#include "startup/Application.h"
 #include "player/MediaPlayer.h"
 
 #include <QElapsedTimer>

@@ -9,7 +9,7 @@
 #include "benchsupport.h"
 
 #include "Unit1.h"
-#include "app/Application.h"
+#include "startup/Application.h"
 #include "player/MediaPlayer.h"
 #include "player/VideoView.h"
 

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "app/Clock.h"
+#include "support/Clock.h"
+#include "tests/OffsetClock.h"
 #include "Unit1.h"
-#include "app/Application.h"
+#include "startup/Application.h"
 
 #include <QDateTime>
 #include <QTest>

@@ -1,6 +1,6 @@
 // Any text in, an integer in range out, never a crash.
 
-#include "app/TimeText.h"
+#include "support/TimeText.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 #include "AutoHide.h"
 
-#include "app/Guard.h"
+#include "support/Guard.h"
 
 #include <QApplication>
 #include <QCursor>

@@ -61,22 +61,22 @@ QString clockText(double seconds)
 
 ControlBar::ControlBar(QWidget* parent) : QWidget(parent)
 {
-    m_play = toolButton(this, Icons::Kind::Play, tr("Pusti"));
-    m_stop = toolButton(this, Icons::Kind::Stop, tr("Zaustavi"));
-    m_mute = toolButton(this, Icons::Kind::Volume, tr("Isključi zvuk"));
-    m_fullScreen = toolButton(this, Icons::Kind::FullScreen, tr("Ceo ekran"));
+    m_play = toolButton(this, Icons::Kind::Play, QStringLiteral("Pusti"));
+    m_stop = toolButton(this, Icons::Kind::Stop, QStringLiteral("Zaustavi"));
+    m_mute = toolButton(this, Icons::Kind::Volume, QStringLiteral("Isključi zvuk"));
+    m_fullScreen = toolButton(this, Icons::Kind::FullScreen, QStringLiteral("Ceo ekran"));
 
     m_seek = new QSlider(Qt::Horizontal, this);
-    m_seek->setAccessibleName(tr("Položaj u filmu"));
+    m_seek->setAccessibleName(QStringLiteral("Položaj u filmu"));
     m_seek->setRange(0, 0);
     m_seek->setFocusPolicy(Qt::TabFocus);
 
     m_time = new QLabel(this);
-    m_time->setAccessibleName(tr("Proteklo i ukupno vreme"));
+    m_time->setAccessibleName(QStringLiteral("Proteklo i ukupno vreme"));
     m_time->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
     m_volume = new QSlider(Qt::Horizontal, this);
-    m_volume->setAccessibleName(tr("Jačina zvuka"));
+    m_volume->setAccessibleName(QStringLiteral("Jačina zvuka"));
     m_volume->setRange(0, 100);
     m_volume->setFocusPolicy(Qt::TabFocus);
 
@@ -155,7 +155,7 @@ void ControlBar::setPlaying(bool playing)
     if (playing == m_playing)
         return;
     m_playing = playing;
-    setLook(m_play, playing ? Icons::Kind::Pause : Icons::Kind::Play, playing ? tr("Pauza") : tr("Pusti"));
+    setLook(m_play, playing ? Icons::Kind::Pause : Icons::Kind::Play, playing ? QStringLiteral("Pauza") : QStringLiteral("Pusti"));
 }
 
 void ControlBar::setPosition(double seconds)
@@ -184,13 +184,13 @@ void ControlBar::setVolume(int volume)
 
 void ControlBar::setMuted(bool muted)
 {
-    setLook(m_mute, muted ? Icons::Kind::Muted : Icons::Kind::Volume, muted ? tr("Uključi zvuk") : tr("Isključi zvuk"));
+    setLook(m_mute, muted ? Icons::Kind::Muted : Icons::Kind::Volume, muted ? QStringLiteral("Uključi zvuk") : QStringLiteral("Isključi zvuk"));
 }
 
 void ControlBar::setFullScreen(bool on)
 {
     setLook(m_fullScreen, on ? Icons::Kind::LeaveFullScreen : Icons::Kind::FullScreen,
-            on ? tr("Izađi iz celog ekrana") : tr("Ceo ekran"));
+            on ? QStringLiteral("Izađi iz celog ekrana") : QStringLiteral("Ceo ekran"));
 }
 
 void ControlBar::showTime()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Inside.h"
+
 #include <QIcon>
 
 // The control bar's pictures, drawn here rather than looked up in the

@@ -4,8 +4,9 @@
 #include "ControlBar.h"
 #include "MpvCore.h"
 #include "VideoView.h"
-#include "app/Error.h"
-#include "app/Guard.h"
+#include "FilmLoads.h"
+#include "support/Error.h"
+#include "support/Guard.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -16,12 +17,8 @@
 
 #include <malloc.h>
 
-#include <algorithm>
-#include <array>
 #include <cmath>
 
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -30,46 +27,16 @@ QString filmError(const QString& path, const QString& reason)
     return QStringLiteral("Film \"%1\" ne može da se pusti: %2").arg(path, reason);
 }
 
-// What is wrong with a path before the player tries it, or empty text.
-// Only plain readable files go further: a folder, a FIFO or a device would
-// make the player wait or read for ever.
-QString pathProblem(const QFileInfo& info)
-{
-    if (!info.exists())
-        return info.isSymLink() ? QStringLiteral("veza pokazuje na fajl koji ne postoji")
-                                : QStringLiteral("fajl ne postoji");
-    if (info.isDir())
-        return QStringLiteral("to je fascikla, a ne fajl");
-    if (!info.isFile())
-        return QStringLiteral("to nije običan fajl");
-    if (::access(QFile::encodeName(info.absoluteFilePath()).constData(), R_OK) != 0)
-        return QStringLiteral("nema dozvole za čitanje");
-    if (info.size() == 0)
-        return QStringLiteral("fajl je prazan");
-    return {};
-}
-
-// Which file is at path and what state it is in, so a file replaced or
-// rewritten since is told apart. Zero when there is none.
-std::array<qint64, 6> fileStamp(const QString& path)
-{
-    struct stat st{};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return {};
-    return {qint64(st.st_dev), qint64(st.st_ino), qint64(st.st_size), qint64(st.st_mtim.tv_sec), qint64(st.st_mtim.tv_nsec),
-            qint64(st.st_ctim.tv_nsec)};
-}
-
 } // namespace
 
-MediaPlayer::MediaPlayer(QWidget* parent) : QWidget(parent), m_core(new MpvCore(this))
+MediaPlayer::MediaPlayer(QWidget* parent) : QWidget(parent), m_core(new MpvCore(this)), m_loads(std::make_unique<FilmLoads>())
 {
-    setAccessibleName(tr("Plejer"));
+    setAccessibleName(QStringLiteral("Plejer"));
     setFocusPolicy(Qt::StrongFocus);
     setAutoFillBackground(true);
 
     m_view = new VideoView(this);
-    m_view->setAccessibleName(tr("Slika filma"));
+    m_view->setAccessibleName(QStringLiteral("Slika filma"));
     m_bar = new ControlBar(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -84,12 +51,12 @@ MediaPlayer::MediaPlayer(QWidget* parent) : QWidget(parent), m_core(new MpvCore(
     connect(m_core, &MpvCore::fileLoaded, this, &MediaPlayer::fileLoaded);
     connect(m_core, &MpvCore::positionChanged, this, [this](double seconds) {
         m_position = seconds;
-        if (!m_hidden)
+        if (!m_loads->hidden())
             m_bar->setPosition(seconds);
     });
     connect(m_core, &MpvCore::durationChanged, this, [this](double seconds) {
         m_duration = seconds;
-        if (!m_hidden)
+        if (!m_loads->hidden())
             m_bar->setDuration(seconds);
     });
     connect(m_core, &MpvCore::pauseChanged, this, [this](bool paused) {
@@ -132,27 +99,25 @@ MediaPlayer::MediaPlayer(QWidget* parent) : QWidget(parent), m_core(new MpvCore(
 
 MediaPlayer::~MediaPlayer() = default;
 
-void MediaPlayer::failNextCall(Operation op) { m_failing = int(op); }
-
-void MediaPlayer::failIfInjected(Operation op)
+void MediaPlayer::setIdleOverlay(QWidget* overlay)
 {
-    if (m_failing == int(op)) {
-        m_failing = -1;
-        MpvCore::raise(QStringLiteral("Plejer je odbio naredbu"), MpvCore::commandRefused());
-    }
+    // Over the picture, at its size, whatever the surface does.
+    overlay->setParent(m_view);
+    overlay->setGeometry(m_view->rect());
+    connect(m_view, &VideoView::surfaceChanged, overlay, [view = m_view, overlay] { overlay->setGeometry(view->rect()); });
 }
+
+QString MediaPlayer::preparedURL() const { return m_loads->prepared(); }
+
+bool MediaPlayer::isShowingFilm() const { return !m_idle && !m_loads->hidden(); }
 
 void MediaPlayer::setURL(const QString& path)
 {
-    failIfInjected(Operation::URL);
     m_url = path;
     // The prepared film, unless its file was emptied, removed or replaced
     // since: that one goes the usual way and meets its checks.
-    if (!path.isEmpty() && path == m_prepared && !m_prepareFailed && !m_idle && fileStamp(path) == m_preparedStamp) {
-        m_prepared.clear();
-        m_hidden = false;
-        if (m_loads.contains(m_load))
-            m_loads[m_load].hidden = false;
+    if (!m_idle && m_loads->canHandOver(path, checkFilm(path).identity)) {
+        m_loads->handOver();
         // Its first frame waits rendered at this size: show it, on screen
         // now rather than after whatever else is queued, then let it run.
         if (m_view->holdsFrame())
@@ -169,8 +134,7 @@ void MediaPlayer::setURL(const QString& path)
         stopPlayback();
         return;
     }
-    const QFileInfo info(path);
-    if (const QString problem = pathProblem(info); !problem.isEmpty()) {
+    if (const QString problem = checkFilm(path).problem; !problem.isEmpty()) {
         stopPlayback();
         throw Error(filmError(path, problem));
     }
@@ -180,37 +144,34 @@ void MediaPlayer::setURL(const QString& path)
 
 void MediaPlayer::prepare(const QString& path)
 {
-    if (path.isEmpty() || path == m_prepared || !m_idle || !pathProblem(QFileInfo(path)).isEmpty())
+    if (path.isEmpty() || path == m_loads->prepared() || !m_idle)
         return;
-    m_prepared = path;
-    m_preparedStamp = fileStamp(path);
-    m_prepareFailed = false;
-    m_hidden = true;
+    const FilmCheck check = checkFilm(path);
+    if (!check.problem.isEmpty())
+        return;
+    m_loads->prepare(path, check.identity);
     setPaused(true);
     loadFile(path);
 }
 
 void MediaPlayer::cancelPrepared()
 {
-    if (m_prepared.isEmpty())
+    if (m_loads->prepared().isEmpty())
         return;
-    m_prepared.clear();
-    if (m_hidden)
+    m_loads->forgetPrepared();
+    if (m_loads->hidden())
         stopPlayback();
-    m_hidden = false;
+    m_loads->showLoaded();
     setPaused(false);
 }
 
 void MediaPlayer::loadFile(const QString& path)
 {
-    m_load = m_core->loadFile(QFileInfo(path).absoluteFilePath());
+    const qint64 load = m_core->loadFile(QFileInfo(path).absoluteFilePath());
     m_trim->stop();
     // Black until the new film's own first frame, never the last one's.
     m_view->clear();
-    // A load the player never started is never ended either.
-    while (m_loads.size() > 8)
-        m_loads.erase(std::min_element(m_loads.keyBegin(), m_loads.keyEnd()).base());
-    m_loads.insert(m_load, {path, m_hidden});
+    m_loads->started(load, path);
     m_idle = false;
     showPlaying();
 }
@@ -231,7 +192,6 @@ void MediaPlayer::refreshBar()
 
 void MediaPlayer::close()
 {
-    failIfInjected(Operation::Close);
     if (m_fullScreen)
         setFullScreenMode(false);
     m_url.clear();
@@ -240,7 +200,6 @@ void MediaPlayer::close()
 
 void MediaPlayer::stopPlayback()
 {
-    failIfInjected(Operation::Stop);
     m_core->stop();
     // At once: the player reports it later, or not at all when a load and
     // this stop fall between two of its reports.
@@ -273,24 +232,18 @@ void MediaPlayer::fileEnded(qint64 load, const QString& failure)
 {
     // Named after the film it belongs to, which need not be the one that
     // plays now.
-    const Load ended = m_loads.take(load);
-    if (failure.isEmpty() || ended.path.isEmpty())
+    const QString failed = m_loads->failedOnScreen(load, failure);
+    if (failed.isEmpty())
         return;
-    if (ended.hidden) {
-        // Said when the film is due, not before; never for one called off.
-        if (load == m_load && m_hidden)
-            m_prepareFailed = true;
-        return;
-    }
     // Nothing plays any more, whether or not the player says so itself.
-    if (load == m_load)
+    if (m_loads->isCurrent(load))
         becomeIdle();
-    throw Error(filmError(ended.path, failure));
+    throw Error(filmError(failed, failure));
 }
 
 void MediaPlayer::playPause()
 {
-    if (m_idle || m_hidden) {
+    if (m_idle || m_loads->hidden()) {
         if (!m_url.isEmpty())
             setURL(m_url);
         return;
@@ -302,21 +255,22 @@ void MediaPlayer::toggleMute() { m_core->setMuted(!m_muted); }
 
 void MediaPlayer::seek(double seconds)
 {
-    if (m_idle || m_hidden)
+    if (m_idle || m_loads->hidden())
         return;
     m_core->seek(seconds);
 }
 
 void PlayerSettings::setVolume(int volume)
 {
-    m_player.failIfInjected(MediaPlayer::Operation::Volume);
     m_player.m_core->setVolume(volume);
     m_player.m_bar->setVolume(volume);
 }
 
 int PlayerSettings::volume() const { return int(std::lround(m_player.m_core->volume())); }
 
-bool MediaPlayer::isPlaying() const { return !m_idle && !m_paused && !m_hidden; }
+bool MediaPlayer::isPlaying() const { return !m_idle && !m_paused && !m_loads->hidden(); }
+
+bool MediaPlayer::isFilmOnScreen() const { return isShowingFilm() && !m_url.isEmpty(); }
 
 void MediaPlayer::showPlaying()
 {
@@ -325,6 +279,10 @@ void MediaPlayer::showPlaying()
     if (playing != m_shownPlaying) {
         m_shownPlaying = playing;
         emit playingChanged(playing);
+    }
+    if (const bool onScreen = isFilmOnScreen(); onScreen != m_shownOnScreen) {
+        m_shownOnScreen = onScreen;
+        emit filmOnScreenChanged(onScreen);
     }
 }
 double MediaPlayer::position() const { return m_position; }
@@ -401,7 +359,7 @@ void MediaPlayer::renderFrame()
     const MpvCore::Rendered rendered = m_core->render(m_view->frameBuffer());
     if (rendered == MpvCore::Rendered::Nothing || rendered == MpvCore::Rendered::OtherFilm)
         return;
-    if (m_hidden) {
+    if (m_loads->hidden()) {
         // Out of sight: ready at this size for the hand-over, and the
         // player need not wait for it to be seen.
         m_view->keep();

@@ -1,14 +1,15 @@
 #pragma once
 
-#include <QHash>
+#include "Floor.h"
+
 #include <QString>
 #include <QWidget>
 
-#include <array>
 #include <memory>
 
 class AutoHide;
 class ControlBar;
+class FilmLoads;
 class MediaPlayer;
 class MpvCore;
 class QTimer;
@@ -47,7 +48,7 @@ public:
     // failure is kept back for setURL to report.
     void prepare(const QString& path);
     void cancelPrepared();
-    QString preparedURL() const { return m_prepared; }
+    QString preparedURL() const;
 
     PlayerSettings& settings() { return m_settings; }
 
@@ -57,19 +58,22 @@ public:
 
     bool isPlaying() const;
     // A film is on screen, playing or paused (not one prepared out of sight).
-    bool isShowingFilm() const { return !m_idle && !m_hidden; }
+    bool isShowingFilm() const;
+    // A film given to setURL is on screen; filmOnScreenChanged says when
+    // that changes.
+    bool isFilmOnScreen() const;
+    // A widget of the caller's shown over the picture, at its size, for
+    // while no film is on screen; the caller shows and hides it.
+    void setIdleOverlay(QWidget* overlay);
     double position() const;
     double duration() const;
     int framesDrawn() const;
     int droppedFrames() const;
     bool isFullScreenMode() const { return m_fullScreen; }
     void setFullScreenMode(bool on);
+    // The parts, for the tests and the benchmarks.
     ControlBar* controlBar() const { return m_bar; }
     VideoView* videoView() const { return m_view; }
-
-    // For tests: the next call of this operation fails as a player error.
-    enum class Operation { URL, Volume, Close, Stop };
-    void failNextCall(Operation op);
 
 signals:
     void fileLoaded();
@@ -78,6 +82,7 @@ signals:
     // A film starts or stops moving on screen: played, paused, stopped,
     // ended or closed.
     void playingChanged(bool playing);
+    void filmOnScreenChanged(bool onScreen);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -94,7 +99,6 @@ private:
     void becomeIdle();
     void toggleMute();
     void seek(double seconds);
-    void failIfInjected(Operation op);
     void setPaused(bool paused);
     void loadFile(const QString& path);
     void refreshBar();
@@ -107,26 +111,15 @@ private:
     VideoView* m_view;
     ControlBar* m_bar;
     QString m_url;
-    QString m_prepared;
-    std::array<qint64, 6> m_preparedStamp{};
-    // The player's loads that may still end, by id: the path as given,
-    // and whether it is out of sight (prepared, not yet handed over).
-    struct Load {
-        QString path;
-        bool hidden = false;
-    };
-    QHash<qint64, Load> m_loads;
-    qint64 m_load = 0;
-    bool m_hidden = false;
-    bool m_prepareFailed = false;
+    std::unique_ptr<FilmLoads> m_loads;
     QRect m_embeddedGeometry;
     bool m_fullScreen = false;
     AutoHide* m_autoHide = nullptr;
     bool m_paused = false;
     bool m_idle = true;
     bool m_shownPlaying = false;
+    bool m_shownOnScreen = false;
     bool m_muted = false;
     double m_position = 0;
     double m_duration = 0;
-    int m_failing = -1;
 };

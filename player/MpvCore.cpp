@@ -2,7 +2,7 @@
 #include "MpvLoader.h"
 
 #include "Orientation.h"
-#include "app/Error.h"
+#include "support/Error.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Inside.h"
+
 #include <QString>
 
 // The program does not link libmpv: it would cost a third of the start-up

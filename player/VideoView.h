@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Inside.h"
+
 #include <QImage>
 #include <QWidget>
 

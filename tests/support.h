@@ -3,11 +3,13 @@
 // Shared pieces of the GUI tests: the real application object, a clock the
 // test sets, and drivers for the modal boxes the program opens.
 
-#include "app/Clock.h"
+#include "support/Clock.h"
+#include "OffsetClock.h"
+#include "PlayerFaults.h"
 #include "Unit1.h"
 #include "Unit2.h"
-#include "app/Application.h"
-#include "app/Guard.h"
+#include "startup/Application.h"
+#include "support/Guard.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>

@@ -5,9 +5,9 @@
 
 #include "support.h"
 
-#include "app/ArmedPanel.h"
-#include "app/CommandLine.h"
-#include "app/Guard.h"
+#include "windows/ArmedPanel.h"
+#include "startup/CommandLine.h"
+#include "support/Guard.h"
 #include "player/ControlBar.h"
 #include "player/MediaPlayer.h"
 #include "player/VideoView.h"

@@ -11,7 +11,7 @@ class CloseTest : public FormsFixture {
 private slots:
     void failedPlayerCloseKeepsTheWindowOpen()
     {
-        Form1->plejer->failNextCall(MediaPlayer::Operation::Close);
+        failNextCall(PlayerCall::Stop);
         auto error = dismissNextMessage();
         QVERIFY(!Form1->close());
         QVERIFY(error->seen);

@@ -4,7 +4,7 @@
 
 #include "support.h"
 
-#include "app/Error.h"
+#include "support/Error.h"
 #include "player/ControlBar.h"
 #include "player/MediaPlayer.h"
 
@@ -62,7 +62,7 @@ private slots:
         if (path == QLatin1String("click")) {
             // Through QtWidgets' mouse handling: the dialog is cancelled,
             // then setting the volume fails.
-            player->failNextCall(MediaPlayer::Operation::Volume);
+            failNextCall(PlayerCall::Volume);
             answerFileDialog({});
             seen = dismissNextMessage();
             click(Form1->Button1);
@@ -71,11 +71,11 @@ private slots:
             Form1->film = film;
             fakeClock.set(14, 37, 10);
             confirmTime(14, 37);
-            player->failNextCall(MediaPlayer::Operation::URL);
+            failNextCall(PlayerCall::Load);
             seen = dismissNextMessage();
             QTRY_VERIFY_WITH_TIMEOUT(!Form1->isArmed(), 3000);
         } else if (path == QLatin1String("close")) {
-            player->failNextCall(MediaPlayer::Operation::Close);
+            failNextCall(PlayerCall::Stop);
             seen = dismissNextMessage();
             QVERIFY(!Form1->close());
             QVERIFY(Form1->isVisible());
@@ -99,7 +99,7 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(player->isPlaying(), 10000);
             click(player->controlBar()->stopButton());
             QTRY_VERIFY(!player->isPlaying());
-            player->failNextCall(MediaPlayer::Operation::URL);
+            failNextCall(PlayerCall::Load);
             seen = dismissNextMessage();
             player->setFocus();
             QTest::keyClick(player, Qt::Key_Space);
@@ -139,7 +139,7 @@ private slots:
         deliverTick();
         QTRY_VERIFY(!player->preparedURL().isEmpty());
         // Confirming again drops it, and that fails.
-        player->failNextCall(MediaPlayer::Operation::Stop);
+        failNextCall(PlayerCall::Stop);
         auto error = dismissNextError();
         confirmTime(14, 40);
         QTRY_VERIFY(error->seen);

@@ -164,7 +164,7 @@ private slots:
     void volumeFailureIsReportedAfterTheFilmIsStored()
     {
         const QString film = makeFile("cetvrti.avi");
-        Form1->plejer->failNextCall(MediaPlayer::Operation::Volume);
+        failNextCall(PlayerCall::Volume);
         auto error = dismissNextMessage();
         chooseFilm(film);
         QTRY_VERIFY(error->seen);

@@ -2,7 +2,7 @@
 // portal, the ScreenSaver service and logind on buses of the test's own, and
 // against the X server's real screen saver.
 
-#include "app/Inhibitor.h"
+#include "windows/Inhibitor.h"
 
 #include <QApplication>
 #include <QDBusAbstractAdaptor>

@@ -345,7 +345,7 @@ private slots:
         const auto tick = [this](int m, int s) {
             fakeClock.set(10, m, s, 1);
             int ran = 0;
-            QMetaObject::invokeMethod(Form1, [&] { ++ran; Form1->Timer1Timer(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(Form1, [&] { ++ran; guarded([] { Form1->Timer1Timer(); }); }, Qt::QueuedConnection);
             QTRY_VERIFY(ran);
         };
         tick(14, 57);

@@ -159,7 +159,7 @@ private slots:
     void aFailedHandOverIsReportedOnceAndNotRetried()
     {
         confirm(QStringLiteral("14:30:00.000"), QStringLiteral("14:37"));
-        Form1->plejer->failNextCall(MediaPlayer::Operation::URL);
+        failNextCall(PlayerCall::Load);
         setClock(QStringLiteral("14:37:00.000"));
         auto error = dismissNextMessage();
         QVERIFY(tick());

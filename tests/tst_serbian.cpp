@@ -4,7 +4,7 @@
 
 #include "support.h"
 
-#include "app/Translation.h"
+#include "windows/FileColumns.h"
 
 #include <QContextMenuEvent>
 #include <QDir>

@@ -174,7 +174,7 @@ class ShapesTest : public FormsFixture {
         for (QTime at : {QTime(10, 14, 57, 1), QTime(10, 15, 0, 1)}) {
             fakeClock.set(at.hour(), at.minute(), at.second(), at.msec());
             int ran = 0;
-            QMetaObject::invokeMethod(Form1, [&] { ++ran; Form1->Timer1Timer(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(Form1, [&] { ++ran; guarded([] { Form1->Timer1Timer(); }); }, Qt::QueuedConnection);
             [&] { QTRY_VERIFY(ran); }();
         }
         return error;

@@ -3,7 +3,7 @@
 #include "layout.h"
 #include "support.h"
 
-#include "app/Charset.h"
+#include "support/Charset.h"
 #include "player/MediaPlayer.h"
 
 #include <QLabel>

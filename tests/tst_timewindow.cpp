@@ -3,8 +3,8 @@
 
 #include "support.h"
 
-#include "app/SpinEdit.h"
-#include "app/TimeText.h"
+#include "windows/SpinEdit.h"
+#include "support/TimeText.h"
 
 #include <QClipboard>
 #include <QLineEdit>

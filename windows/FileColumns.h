@@ -1,14 +1,10 @@
 #pragma once
 
+#include "Floor.h"
+
 #include <QString>
 
-class QCoreApplication;
 class QFileDialog;
-
-// Qt's own texts (file dialog, context menus, standard buttons) in Serbian,
-// dates and numbers in Serbian form, and nothing that Qt would keep between
-// runs: its settings are pointed where nothing can be read or written.
-void setUpLanguageAndSettings(QCoreApplication& app);
 
 // The file dialog's type, size and date columns in Serbian: Qt writes sizes
 // and dates in the system's locale, whatever the program speaks.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Floor.h"
+
 #include <QDateTime>
 #include <QStringList>
 #include <QWidget>

@@ -1,8 +1,8 @@
 #include "Unit1.h"
-#include "app/Application.h"
+#include "startup/Application.h"
 #include "player/MpvLoader.h"
-#include "app/CommandLine.h"
-#include "app/Guard.h"
+#include "startup/CommandLine.h"
+#include "support/Guard.h"
 
 #include <QDir>
 #include <QMessageBox>

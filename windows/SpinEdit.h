@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Floor.h"
+
 #include <QSpinBox>
 
 // An integer field with arrows. Typing lets through only digits, signs and

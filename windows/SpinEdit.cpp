@@ -1,6 +1,6 @@
 #include "SpinEdit.h"
 
-#include "TimeText.h"
+#include "support/TimeText.h"
 
 #include <QApplication>
 #include <QKeyEvent>

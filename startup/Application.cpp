@@ -1,8 +1,8 @@
 #include "Application.h"
 
-#include "Error.h"
-#include "Guard.h"
-#include "Translation.h"
+#include "support/Error.h"
+#include "support/Guard.h"
+#include "startup/Translation.h"
 #include "Unit1.h"
 #include "Unit2.h"
 
@@ -26,6 +26,7 @@
 #include <cerrno>
 #include <clocale>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 
 #include <fcntl.h>
@@ -124,6 +125,20 @@ void Application::destroyForms()
     m_form1.reset();
 }
 
+namespace {
+
+// In the sanitizer build a handler without its guard ends the test that
+// meets it; the release build keeps the box.
+void abortIfCheckedBuild([[maybe_unused]] const char* what)
+{
+#ifdef PUSTIFILM_SANITIZE
+    std::fprintf(stderr, "pustifilm: an exception crossed Qt's frames (a handler without its guard): %s\n", what);
+    std::abort();
+#endif
+}
+
+} // namespace
+
 bool Application::notify(QObject* receiver, QEvent* event)
 {
     // The last resort only: handlers catch their own failures, since an
@@ -131,8 +146,10 @@ bool Application::notify(QObject* receiver, QEvent* event)
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& e) {
+        abortIfCheckedBuild(e.what());
         reportFailure(e);
     } catch (...) {
+        abortIfCheckedBuild("not a standard exception");
         reportUnknownFailure();
     }
     return true;

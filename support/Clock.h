@@ -19,9 +19,3 @@ const Clock& localClock();
 // Replaces the program's clock; nullptr puts the system clock back.
 void setClock(const Clock* replacement);
 
-// The real clock moved by an offset: real timers, a chosen time of day.
-class OffsetClock final : public Clock {
-public:
-    qint64 offsetMsecs = 0;
-    QDateTime now() const override { return QDateTime::currentDateTime().addMSecs(offsetMsecs); }
-};

@@ -1,0 +1,139 @@
+#include "Unit1.h"
+
+// The main window's film: the dialog, and a film named on the command line
+// or dropped on the window.
+
+#include "support/Error.h"
+#include "support/FilmCheck.h"
+#include "support/Guard.h"
+#include "windows/FileColumns.h"
+
+#include <QAbstractItemView>
+#include <QCompleter>
+#include <QDir>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QTimer>
+
+QFileDialog* TForm1::openDialog()
+{
+    // Built on first need or just after start-up, whichever comes first:
+    // it costs about as much as the rest of the window.
+    if (OpenDialog1)
+        return OpenDialog1;
+    OpenDialog1 = new QFileDialog(this);
+    OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
+    OpenDialog1->setWindowTitle(property("openDialogTitle").toString());
+    OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
+    showFileColumnsInSerbian(OpenDialog1);
+    OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
+    OpenDialog1->setFileMode(QFileDialog::AnyFile);
+    // The dialog's own words in the program's language.
+    OpenDialog1->setLabelText(QFileDialog::LookIn, QStringLiteral("Traži u:"));
+    OpenDialog1->setLabelText(QFileDialog::FileName, QStringLiteral("Ime fajla:"));
+    OpenDialog1->setLabelText(QFileDialog::FileType, QStringLiteral("Vrsta fajlova:"));
+    OpenDialog1->setLabelText(QFileDialog::Accept, QStringLiteral("Otvori"));
+    OpenDialog1->setLabelText(QFileDialog::Reject, QStringLiteral("Otkaži"));
+    // The descriptions carry their patterns already.
+    OpenDialog1->setOption(QFileDialog::HideNameFilterDetails);
+    OpenDialog1->setNameFilters(m_nameFilters);
+    return OpenDialog1;
+}
+
+QStringList TForm1::nameFiltersFor(const QString& filterList)
+{
+    const QStringList parts = filterList.split(QLatin1Char('|'));
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QStringList patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        for (QString& p : patterns)
+            if (p.trimmed() == QLatin1String("*.*"))
+                p = QStringLiteral("*");
+        // Qt reads the patterns from the last parentheses and shows the rest.
+        filters << parts[i] + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')).trimmed() + QLatin1Char(')');
+    }
+    return filters;
+}
+
+void TForm1::Button1Click()
+{
+    QFileDialog* dialog = openDialog();
+    dialog->selectNameFilter(m_nameFilters.value(m_filterIndex));
+    dialog->selectFile(film);
+    // Typing replaces the offered name, as users expect.
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (name)
+        name->selectAll();
+    const int result = dialog->exec();
+    // A completion list still loading when the dialog closed would pop up
+    // over the main window and eat the next click.
+    if (name && name->completer())
+        name->completer()->popup()->hide();
+    if (result == QDialog::Accepted && !dialog->selectedFiles().isEmpty()) {
+        film = dialog->selectedFiles().constFirst();
+        m_filterIndex = filterIndexOf(dialog->selectedNameFilter());
+    }
+    updateArmedPanel();
+    plejer->settings().setVolume(100);
+}
+
+int TForm1::filterIndexOf(const QString& selected) const
+{
+    // The dialog names the filter by its shown text, without the patterns.
+    for (int i = 0; i < m_nameFilters.size(); ++i)
+        if (m_nameFilters[i] == selected || m_nameFilters[i].startsWith(selected + QStringLiteral(" (")))
+            return i;
+    return 0;
+}
+
+void TForm1::takeFilm(const QUrl& url)
+{
+    const QString named = url.isLocalFile() ? url.toLocalFile() : url.toDisplayString();
+    const auto refuse = [&](const QString& why) {
+        throw Error(QStringLiteral("Film \"%1\" ne može da se izabere: %2").arg(named, why));
+    };
+    if (!url.isLocalFile())
+        refuse(QStringLiteral("to nije fajl na ovom računaru"));
+    // What the player would refuse at the minute is said now.
+    if (const QString problem = checkFilm(url.toLocalFile()).problem; !problem.isEmpty())
+        refuse(problem);
+    const QFileInfo info(url.toLocalFile());
+
+    film = QDir::cleanPath(info.absoluteFilePath());
+    // The dialog then opens on a filter that lists this file.
+    const QStringList parts = property("openDialogFilter").toString().split(QLatin1Char('|'));
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
+        if (QDir::match(QString(parts[i + 1]).replace(QStringLiteral("*.*"), QStringLiteral("*")), info.fileName())) {
+            m_filterIndex = int(i / 2);
+            break;
+        }
+    updateArmedPanel();
+    plejer->settings().setVolume(100);
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event)
+{
+    guarded([&] {
+        const QList<QUrl> urls = event->mimeData()->urls();
+        event->acceptProposedAction();
+        // Once the drop is over: its source waits for the answer, and an
+        // error box must not keep it waiting.
+        QTimer::singleShot(0, this, [this, urls] { guarded([&] { takeDroppedFilms(urls); }); });
+    });
+}
+
+void TForm1::takeDroppedFilms(const QList<QUrl>& urls)
+{
+    if (urls.size() > 1)
+        throw Error(QStringLiteral("Prevučeno je više fajlova odjednom; prevucite samo jedan film"));
+    takeFilm(urls.value(0));
+}

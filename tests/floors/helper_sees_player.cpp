@@ -1,0 +1,2 @@
+// A helper including the player: must not compile.
+#include "player/MediaPlayer.h"

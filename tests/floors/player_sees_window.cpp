@@ -1,0 +1,2 @@
+// The player including a window: must not compile.
+#include "Unit1.h"

@@ -1,0 +1,2 @@
+// A window including start-up: must not compile.
+#include "startup/Application.h"
