@@ -1,5 +1,7 @@
 #include "Inhibitor.h"
 
+#include "Guard.h"
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -298,8 +300,10 @@ void Inhibitor::wakeScreen()
 {
     // Queued: the film's hand-over comes first.
     QTimer::singleShot(0, this, [] {
-        wakeXScreen();
-        wakeScreenSaverService();
+        guarded([] {
+            wakeXScreen();
+            wakeScreenSaverService();
+        });
     });
 }
 
