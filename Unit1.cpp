@@ -193,6 +193,7 @@ void TForm1::Timer1Timer()
     // Out of the way before the first frame shows; back if nothing does.
     m_armedPanel->hide();
     const auto showWhatIsLeft = qScopeGuard([this] { updateArmedPanel(); });
+    m_inhibitor->wakeScreen(); // once the film is handed over
     bringToFront();
     plejer->setURL(film);
     if (film.isEmpty())

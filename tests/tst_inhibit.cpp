@@ -32,6 +32,7 @@ using Method = Inhibitor::Method;
 // would see them.
 bool xScreenSaverOn();
 unsigned long xIdleMsecs();
+void xActivateScreenSaver();
 
 namespace {
 
@@ -183,6 +184,7 @@ public:
     };
     QList<Call> calls;
     QList<uint> uninhibited;
+    QStringList wakes;
 
 public slots:
     uint Inhibit(const QString& application, const QString& reason)
@@ -192,6 +194,12 @@ public slots:
         return cookie;
     }
     void UnInhibit(uint cookie) { uninhibited.append(cookie); }
+    void SimulateUserActivity() { wakes.append(QStringLiteral("SimulateUserActivity")); }
+    bool SetActive(bool on)
+    {
+        wakes.append(on ? QStringLiteral("SetActive(true)") : QStringLiteral("SetActive(false)"));
+        return !on;
+    }
 };
 
 // logind's Manager: each inhibitor is the write end of a pipe whose read
@@ -390,6 +398,42 @@ private slots:
                  expected == Method::XScreenSaver ? 0 : 1);
     }
 
+    // As a touch of the keys: the X server's saver is off at once, and the
+    // desktop's service is told, at either of its paths. Nothing is held.
+    void wakeScreen_data()
+    {
+        QTest::addColumn<QStringList>("present");
+        QTest::addColumn<QString>("saverPath");
+        QTest::newRow("screen saver service") << QStringList{PortalService, SaverService}
+                                              << QStringLiteral("/org/freedesktop/ScreenSaver");
+        QTest::newRow("screen saver service at /ScreenSaver") << QStringList{SaverService}
+                                                              << QStringLiteral("/ScreenSaver");
+        QTest::newRow("X server only") << QStringList{} << QStringLiteral("/org/freedesktop/ScreenSaver");
+    }
+    void wakeScreen()
+    {
+        QFETCH(QStringList, present);
+        QFETCH(QString, saverPath);
+        Services services(present, saverPath);
+        xActivateScreenSaver();
+        QVERIFY(QTest::qWaitFor(xScreenSaverOn, 2000));
+        Inhibitor inhibitor;
+        inhibitor.wakeScreen();
+        // From the event loop, not from the call.
+        QVERIFY(xScreenSaverOn());
+        QVERIFY(services.saver.wakes.isEmpty());
+        QVERIFY(QTest::qWaitFor([] { return !xScreenSaverOn(); }, 1000));
+        const QStringList woken = present.contains(SaverService)
+                                      ? QStringList{QStringLiteral("SimulateUserActivity"), QStringLiteral("SetActive(false)")}
+                                      : QStringList{};
+        QTRY_COMPARE_WITH_TIMEOUT(services.saver.wakes, woken, 1000);
+        QTest::qWait(100);
+        QCOMPARE(services.saver.wakes, woken);
+        QCOMPARE(services.calls(), 0);
+        QCOMPARE(inhibitor.screenSaverHeldBy(), Method::None);
+        QVERIFY(settled(inhibitor));
+    }
+
     void sleep_data()
     {
         QTest::addColumn<QStringList>("present");
@@ -560,3 +604,11 @@ XInfo& xInfo()
 bool xScreenSaverOn() { return xInfo().query() && xInfo().info->state == ScreenSaverOn; }
 
 unsigned long xIdleMsecs() { return xInfo().query() ? xInfo().info->idle : 0; }
+
+void xActivateScreenSaver()
+{
+    if (xInfo().display) {
+        XForceScreenSaver(xInfo().display, ScreenSaverActive);
+        XFlush(xInfo().display);
+    }
+}

@@ -1,5 +1,7 @@
 #include "Inhibitor.h"
 
+#include "support/Guard.h"
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -7,6 +9,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusUnixFileDescriptor>
 #include <QGuiApplication>
+#include <QTimer>
 #include <QWindow>
 
 #include <functional>
@@ -34,6 +37,10 @@ const QString LogindService = QStringLiteral("org.freedesktop.login1");
 
 // Kept apart from the X headers, whose macros clash with Qt's names.
 bool suspendXScreenSaver(bool on);
+void wakeXScreen();
+
+// Desktops serve the screen saver at one of two object paths.
+const QString SaverPaths[] = {QStringLiteral("/org/freedesktop/ScreenSaver"), QStringLiteral("/ScreenSaver")};
 
 // What a way granted, kept until it is given back.
 struct Grant {
@@ -90,26 +97,50 @@ void askPortal(uint flags, const QString& windowId, const QString& reason, Grant
     });
 }
 
-// Desktops serve the screen saver at one of two object paths.
+// An error that says the service is not running at all: the other path is
+// not worth a call.
+bool notRunning(const QDBusMessage& reply)
+{
+    return reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown")
+           || reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner");
+}
+
 void askScreenSaverService(Granted done, int pathIndex = 0)
 {
-    static const QString paths[] = {QStringLiteral("/org/freedesktop/ScreenSaver"), QStringLiteral("/ScreenSaver")};
-    if (pathIndex == int(std::size(paths)))
+    if (pathIndex == int(std::size(SaverPaths)))
         return done({});
-    const QString path = paths[pathIndex];
+    const QString path = SaverPaths[pathIndex];
     QDBusMessage call = methodCall(SaverService, path, SaverService, QStringLiteral("Inhibit"));
     call << AppName << PlayingReason;
     callAsync(QDBusConnection::sessionBus(), call, [done = std::move(done), path, pathIndex](const QDBusMessage& reply) {
         const QVariant cookie = replied(reply);
         if (cookie.metaType() != QMetaType::fromType<uint>()) {
-            // Not running at all: the other path is not worth a call.
-            if (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown")
-                || reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner"))
+            if (notRunning(reply))
                 return done({});
             return askScreenSaverService(std::move(done), pathIndex + 1);
         }
         done({.method = Method::ScreenSaverService, .path = path, .cookie = cookie.toUInt()});
     });
+}
+
+// As if the user had touched the keys; then, where the desktop has it, the
+// saver asked off. Neither unlocks a locked session.
+void wakeScreenSaverService(int pathIndex = 0)
+{
+    if (pathIndex == int(std::size(SaverPaths)))
+        return;
+    const QString path = SaverPaths[pathIndex];
+    callAsync(QDBusConnection::sessionBus(),
+              methodCall(SaverService, path, SaverService, QStringLiteral("SimulateUserActivity")),
+              [path, pathIndex](const QDBusMessage& reply) {
+                  if (reply.type() != QDBusMessage::ReplyMessage) {
+                      if (!notRunning(reply))
+                          wakeScreenSaverService(pathIndex + 1);
+                      return;
+                  }
+                  QDBusConnection::sessionBus().send(
+                      methodCall(SaverService, path, SaverService, QStringLiteral("SetActive")) << false);
+              });
 }
 
 void askLogind(Granted done)
@@ -265,6 +296,17 @@ void Inhibitor::holdScreenSaver(bool on, QWindow* window)
 
 void Inhibitor::holdSleep(bool on) { m_sleep->want(on); }
 
+void Inhibitor::wakeScreen()
+{
+    // Queued: the film's hand-over comes first.
+    QTimer::singleShot(0, this, [] {
+        guarded([] {
+            wakeXScreen();
+            wakeScreenSaverService();
+        });
+    });
+}
+
 Inhibitor::Method Inhibitor::screenSaverHeldBy() const { return m_screenSaver->grant.method; }
 Inhibitor::Method Inhibitor::sleepHeldBy() const { return m_sleep->grant.method; }
 bool Inhibitor::screenSaverPending() const { return m_screenSaver->asking; }
@@ -274,6 +316,7 @@ bool Inhibitor::sleepPending() const { return m_sleep->asking; }
 #include <QtGui/qguiapplication_platform.h>
 
 #include <X11/Xlib.h>
+#include <X11/extensions/dpms.h>
 #include <X11/extensions/scrnsaver.h>
 
 namespace {
@@ -297,6 +340,23 @@ bool suspendXScreenSaver(bool on)
     XScreenSaverSuspend(display, on ? True : False);
     XFlush(display);
     return true;
+}
+
+// A monitor that DPMS has put to sleep is woken only where DPMS is on: the
+// server refuses to force a level otherwise, and then nothing sleeps.
+void wakeXScreen()
+{
+    Display* display = qtDisplay();
+    if (!display)
+        return;
+    XForceScreenSaver(display, ScreenSaverReset);
+    int event = 0, error = 0;
+    CARD16 level = DPMSModeOn;
+    BOOL enabled = False;
+    if (DPMSQueryExtension(display, &event, &error) && DPMSCapable(display) && DPMSInfo(display, &level, &enabled)
+        && enabled && level != DPMSModeOn)
+        DPMSForceLevel(display, DPMSModeOn);
+    XFlush(display);
 }
 
 }

@@ -9,7 +9,8 @@
 class QWindow;
 
 // Keeps the desktop from blanking the screen over a playing film, and the
-// machine from idle sleep while a time is armed.
+// machine from idle sleep while a time is armed; wakes the screen when a
+// film is due.
 //
 // Each hold is asked of the first of these that is there:
 //   screen saver: the desktop portal's Inhibit (the idle flag) on the session
@@ -50,6 +51,11 @@ public:
     void holdScreenSaver(bool on, QWindow* window = nullptr);
     // On while a time is armed, off once it no longer is.
     void holdSleep(bool on);
+    // Wakes a blanked or sleeping screen as a touch of the keys would: the
+    // X server's saver and DPMS, and the desktop's screen saver service.
+    // Done from the event loop, after the caller's work. A locked session
+    // stays locked.
+    void wakeScreen();
 
     // What holds each now; None while nothing does, also while a hold is
     // still being asked for.
