@@ -196,17 +196,6 @@ qint64 MpvCore::loadFile(const QString& absolutePath)
             {Pending::Load, load, {}, 0, QStringLiteral("Film \"%1\" ne može da se pusti").arg(absolutePath)});
     m_lastLoad = load;
     m_ownPicture = false;
-    // Read while the player opens it; the player waits for it when done.
-    m_orientations.insert(load, QtConcurrent::run([absolutePath]() noexcept {
-        try {
-            return Orientation::filtersFor(absolutePath);
-        } catch (...) {
-            return QString();
-        }
-    }));
-    // A load the player replaced before it started is never ended either.
-    while (m_orientations.size() > 8)
-        m_orientations.erase(std::min_element(m_orientations.keyBegin(), m_orientations.keyEnd()).base());
     while (m_loadOfEntry.size() > 8)
         m_loadOfEntry.erase(std::min_element(m_loadOfEntry.keyBegin(), m_loadOfEntry.keyEnd()).base());
     return load;
@@ -355,7 +344,6 @@ void MpvCore::handleEvents()
         case MPV_EVENT_END_FILE: {
             auto* end = static_cast<mpv_event_end_file*>(ev->data);
             const qint64 load = m_loadOfEntry.take(end->playlist_entry_id);
-            m_orientations.remove(load);
             if (end->reason == MPV_END_FILE_REASON_ERROR) {
                 postWakeup();
                 emit fileEnded(load, reasonText(end->error));
@@ -381,7 +369,6 @@ bool MpvCore::answered(quint64 id, int status, const void* result)
     case Pending::Load:
         --m_controlsPending;
         if (status < 0) {
-            m_orientations.remove(pending.load);
             emit fileEnded(pending.load, reasonText(status));
             return true;
         }
@@ -446,14 +433,19 @@ void MpvCore::propertyChanged(const void* data)
 void MpvCore::preloaded(quint64 hook)
 {
     // The only hook: the film that started last is open, its picture not
-    // yet decoded. Its turn is set and the film let go on elsewhere: both
-    // calls wait for the core.
-    const QFuture<QString> orientation = m_orientations.value(m_startedLoad);
+    // yet decoded. Its turn is read from the player's own track list and
+    // set, and the film let go on elsewhere: these calls wait for the core.
     mpv_handle* handle = m_handle;
     m_hooks.removeIf([](const QFuture<void>& done) { return done.isFinished(); });
-    m_hooks.append(QtConcurrent::run([handle, hook, orientation]() noexcept {
-        if (orientation.isValid()) {
-            const QByteArray filters = orientation.result().toUtf8();
+    m_hooks.append(QtConcurrent::run([handle, hook]() noexcept {
+        mpv_node tracks{};
+        if (mpv_get_property(handle, "track-list", MPV_FORMAT_NODE, &tracks) >= 0) {
+            QByteArray filters;
+            try {
+                filters = Orientation::filtersFor(tracks).toUtf8();
+            } catch (...) {
+            }
+            mpv_free_node_contents(&tracks);
             // For this film only; should the player refuse, it shows the
             // picture as stored.
             if (!filters.isEmpty())

@@ -125,9 +125,6 @@ private:
     qint64 m_startedLoad = 0;
     // The latest load has rendered a frame of its own.
     bool m_ownPicture = false;
-    // How each loaded film's picture is turned, read beside the player's
-    // own opening of it; by load.
-    QHash<qint64, QFuture<QString>> m_orientations;
     // Films let go on from their hook, off this thread.
     QList<QFuture<void>> m_hooks;
     double m_volume = 100;
