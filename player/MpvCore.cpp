@@ -12,13 +12,32 @@
 #include <mpv/client.h>
 #include <mpv/render.h>
 
+#include <QFile>
+
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
+
+// Why a film's file would not open, as the user reads it.
+QString openProblem(int error)
+{
+    switch (error) {
+    case ENOENT: return QStringLiteral("fajl ne postoji");
+    case EACCES:
+    case EPERM: return QStringLiteral("nema dozvole za čitanje");
+    default: return QString::fromLocal8Bit(std::strerror(error));
+    }
+}
 
 const QEvent::Type MpvWakeup = QEvent::Type(QEvent::registerEventType());
 const QEvent::Type MpvRender = QEvent::Type(QEvent::registerEventType());
@@ -149,6 +168,7 @@ MpvCore::~MpvCore()
         mpv_set_wakeup_callback(m_handle, nullptr, nullptr);
         mpv_terminate_destroy(m_handle);
     }
+    closeFilesBefore(m_lastLoad + 1);
 }
 
 void MpvCore::setOption(const char* name, const char* value)
@@ -190,15 +210,53 @@ void MpvCore::setProperty(const char* name, int format, void* value, const QStri
 
 qint64 MpvCore::loadFile(const QString& absolutePath)
 {
-    const QByteArray file = absolutePath.toUtf8();
+    const QString what = QStringLiteral("Film \"%1\" ne može da se pusti").arg(absolutePath);
+    // The player reads the file checked here through this descriptor, never
+    // the path again: a path turned since into a FIFO or a device does not
+    // reach it. Opened without waiting for a FIFO's writer.
+    const int fd = ::open(QFile::encodeName(absolutePath).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        throw Error(QStringLiteral("%1: %2").arg(what, openProblem(errno)));
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw Error(QStringLiteral("%1: %2").arg(what, S_ISDIR(st.st_mode) ? QStringLiteral("to je fascikla, a ne fajl")
+                                                                            : QStringLiteral("to nije običan fajl")));
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    const QByteArray file = "fd://" + QByteArray::number(fd);
     const qint64 load = m_lastLoad + 1;
-    command({"loadfile", file.constData(), "replace"},
-            {Pending::Load, load, {}, 0, QStringLiteral("Film \"%1\" ne može da se pusti").arg(absolutePath)});
+    try {
+        command({"loadfile", file.constData(), "replace"}, {Pending::Load, load, {}, 0, what});
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    m_files.insert(load, fd);
     m_lastLoad = load;
     m_ownPicture = false;
     while (m_loadOfEntry.size() > 8)
         m_loadOfEntry.erase(std::min_element(m_loadOfEntry.keyBegin(), m_loadOfEntry.keyEnd()).base());
     return load;
+}
+
+void MpvCore::closeFile(qint64 load)
+{
+    if (const auto found = m_files.constFind(load); found != m_files.cend()) {
+        ::close(*found);
+        m_files.erase(found);
+    }
+}
+
+void MpvCore::closeFilesBefore(qint64 load)
+{
+    for (auto it = m_files.begin(); it != m_files.end();)
+        if (it.key() < load) {
+            ::close(*it);
+            it = m_files.erase(it);
+        } else {
+            ++it;
+        }
 }
 
 void MpvCore::stop() { command({"stop"}, {Pending::Control, 0, {}, 0, QStringLiteral("Plejer ne može da zaustavi film")}); }
@@ -336,6 +394,10 @@ void MpvCore::handleEvents()
             break;
         case MPV_EVENT_START_FILE:
             m_startedLoad = m_loadOfEntry.value(static_cast<mpv_event_start_file*>(ev->data)->playlist_entry_id);
+            // Loads before it that never started never will: the player
+            // never opened their files.
+            if (m_startedLoad)
+                closeFilesBefore(m_startedLoad);
             m_ownPicture = false;
             break;
         case MPV_EVENT_HOOK:
@@ -344,6 +406,8 @@ void MpvCore::handleEvents()
         case MPV_EVENT_END_FILE: {
             auto* end = static_cast<mpv_event_end_file*>(ev->data);
             const qint64 load = m_loadOfEntry.take(end->playlist_entry_id);
+            // The player let go of the file before saying so.
+            closeFile(load);
             if (end->reason == MPV_END_FILE_REASON_ERROR) {
                 postWakeup();
                 emit fileEnded(load, reasonText(end->error));
@@ -369,6 +433,7 @@ bool MpvCore::answered(quint64 id, int status, const void* result)
     case Pending::Load:
         --m_controlsPending;
         if (status < 0) {
+            closeFile(pending.load);
             emit fileEnded(pending.load, reasonText(status));
             return true;
         }

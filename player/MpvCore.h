@@ -28,7 +28,8 @@ public:
     explicit MpvCore(QObject* parent = nullptr);
     ~MpvCore() override;
 
-    // Starts opening the file; a refusal raises Error naming it, or ends
+    // Opens the file, a plain one only, and hands it to the player; a file
+    // that will not open or a refusal raises Error naming it, or ends
     // the load through fileEnded() when the player finds out. Returns the
     // id of this load, which fileEnded() names.
     qint64 loadFile(const QString& absolutePath);
@@ -95,6 +96,8 @@ private:
     };
 
     void setOption(const char* name, const char* value);
+    void closeFile(qint64 load);
+    void closeFilesBefore(qint64 load);
     bool nextIsNew();
     void discard(bool fresh);
     quint64 queue(Pending pending);
@@ -125,6 +128,8 @@ private:
     qint64 m_startedLoad = 0;
     // The latest load has rendered a frame of its own.
     bool m_ownPicture = false;
+    // The files handed to the player, by load, until it is done with them.
+    QHash<qint64, int> m_files;
     // Films let go on from their hook, off this thread.
     QList<QFuture<void>> m_hooks;
     double m_volume = 100;
