@@ -1,6 +1,7 @@
 // The program as a process: its exit codes, the start-up failure box,
-// SIGTERM ending it the normal way in every state, and nothing kept in the
-// user's home between runs.
+// SIGTERM ending it the normal way in every state, closing its window ending
+// it however the film's file behaves, and nothing kept in the user's home
+// between runs.
 
 #include <QDir>
 #include <QDirIterator>
@@ -12,7 +13,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QtGui/qguiapplication_platform.h>
+
+#include <atomic>
 #include <csignal>
+#include <thread>
+
+#include <sys/stat.h>
+#include <xcb/xcb.h>
 
 #include "process.h"
 
@@ -52,6 +60,53 @@ bool filmMovesOnScreen()
                 lit += qGray(a.pixel(x, y)) > 40;
         return a != b && lit > (a.width() / 5) * (a.height() / 5) / 3;
     }, 10000);
+}
+
+// Asks a window to close, as a window manager's close button does.
+void closeWindow(const QString& window)
+{
+    xcb_connection_t* x = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+    const auto atom = [x](const char* name) {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(x, xcb_intern_atom(x, 0, uint16_t(qstrlen(name)), name), nullptr);
+        const xcb_atom_t found = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        free(reply);
+        return found;
+    };
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window.toUInt();
+    event.type = atom("WM_PROTOCOLS");
+    event.data.data32[0] = atom("WM_DELETE_WINDOW");
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(x, 0, event.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+    xcb_flush(x);
+}
+
+// Points link at target, in one step.
+bool pointLink(const QString& link, const QString& target)
+{
+    const QString next = link + QStringLiteral(".novi");
+    QFile::remove(next);
+    return QFile::link(target, next) && ::rename(QFile::encodeName(next).constData(), QFile::encodeName(link).constData()) == 0;
+}
+
+// A visible window of that title other than the one given, within timeoutMs.
+QString otherWindow(const QString& title, const QString& not_, int timeoutMs)
+{
+    QElapsedTimer t;
+    t.start();
+    do {
+        QProcess xdotool;
+        xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                                  QLatin1Char('^') + title + QLatin1Char('$')});
+        xdotool.waitForFinished();
+        for (const QString& id : QString::fromLatin1(xdotool.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            if (id != not_)
+                return id;
+        QTest::qWait(50);
+    } while (t.elapsed() < timeoutMs);
+    return {};
 }
 
 } // namespace
@@ -179,6 +234,75 @@ private slots:
         t.start();
         program.terminate();
         QVERIFY(program.waitForFinished(5000));
+        QVERIFY2(t.elapsed() < exitWithinMsecs, qPrintable(QString::number(t.elapsed())));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+    }
+
+    // The film comes through a link that is turned to a FIFO with no writer
+    // at the hand-over: once before it, or back and forth all through it.
+    // Whether the film plays or an error box says why, closing the main
+    // window ends the program at once.
+    void closingEndsTheProgramWhenTheFilmTurnsIntoAFifo_data()
+    {
+        QTest::addColumn<bool>("flipping");
+        QTest::newRow("turned just before the minute") << false;
+        QTest::newRow("turned back and forth through the hand-over") << true;
+    }
+    void closingEndsTheProgramWhenTheFilmTurnsIntoAFifo()
+    {
+        QFETCH(bool, flipping);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString film = folder.filePath(QStringLiteral("film.avi")), fifo = folder.filePath(QStringLiteral("cev.avi")),
+                      link = folder.filePath(QStringLiteral("veza.avi"));
+        QVERIFY(QFile::copy(QStringLiteral(TEST_MEDIA_DIR "/long.avi"), film));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        QVERIFY(pointLink(link, film));
+        start({}, {link});
+        const QString main = findWindow(QStringLiteral("Form1"), startWithinMsecs);
+        QVERIFY(!main.isEmpty());
+        // The time window's OK at this minute, then the confirmation's.
+        clickInMainWindow(400, 80);
+        QVERIFY(!findWindow(QStringLiteral("Pode.*avanje vremena")).isEmpty());
+        xdotool({"mousemove", "910", "200", "mousemove", "916", "202", "click", "1"});
+        const QString message = findWindow(QStringLiteral("Pustifilm"));
+        QVERIFY(!message.isEmpty());
+        xdotool({"windowfocus", "--sync", message});
+        QVERIFY(hasFocus(message));
+
+        std::atomic<bool> flip{flipping};
+        std::thread flipper;
+        if (flipping) {
+            flipper = std::thread([&] {
+                for (int i = 0; flip; ++i)
+                    pointLink(link, i % 2 ? film : fifo);
+            });
+        } else {
+            QVERIFY(pointLink(link, fifo));
+        }
+        xdotool({"key", "Return"});
+        const QString error = otherWindow(QStringLiteral("Pustifilm"), message, flipping ? 3000 : 10000);
+        flip = false;
+        if (flipper.joinable())
+            flipper.join();
+        if (!flipping)
+            QVERIFY2(!error.isEmpty(), "no error box for the FIFO");
+        if (!error.isEmpty()) {
+            xdotool({"windowfocus", "--sync", error});
+            QVERIFY(hasFocus(error));
+            xdotool({"key", "Return"});
+            QVERIFY(windowGone(QStringLiteral("Pustifilm")));
+        } else {
+            QVERIFY(filmMovesOnScreen());
+        }
+        // The link stays a FIFO while the program ends.
+        QVERIFY(pointLink(link, fifo));
+
+        QElapsedTimer t;
+        t.start();
+        closeWindow(main);
+        QVERIFY(program.waitForFinished(10000));
         QVERIFY2(t.elapsed() < exitWithinMsecs, qPrintable(QString::number(t.elapsed())));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
