@@ -15,9 +15,7 @@
 
 #include <QtGui/qguiapplication_platform.h>
 
-#include <atomic>
 #include <csignal>
-#include <thread>
 
 #include <sys/stat.h>
 #include <xcb/xcb.h>
@@ -240,26 +238,34 @@ private slots:
     }
 
     // The film comes through a link that is turned to a FIFO with no writer
-    // at the hand-over: once before it, or back and forth all through it.
-    // Whether the film plays or an error box says why, closing the main
-    // window ends the program at once.
+    // at the hand-over: before the minute, or between the program's check
+    // of it and its open. An error box says so, and closing the main window
+    // then ends the program at once.
     void closingEndsTheProgramWhenTheFilmTurnsIntoAFifo_data()
     {
-        QTest::addColumn<bool>("flipping");
+        QTest::addColumn<bool>("behindTheCheck");
         QTest::newRow("turned just before the minute") << false;
-        QTest::newRow("turned back and forth through the hand-over") << true;
+        QTest::newRow("turned between the check and the open") << true;
     }
     void closingEndsTheProgramWhenTheFilmTurnsIntoAFifo()
     {
-        QFETCH(bool, flipping);
+        QFETCH(bool, behindTheCheck);
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
         const QString film = folder.filePath(QStringLiteral("film.avi")), fifo = folder.filePath(QStringLiteral("cev.avi")),
-                      link = folder.filePath(QStringLiteral("veza.avi"));
+                      link = folder.filePath(QStringLiteral("veza.avi")), toFifo = folder.filePath(QStringLiteral("ka_cevi")),
+                      armed = folder.filePath(QStringLiteral("sad"));
         QVERIFY(QFile::copy(QStringLiteral(TEST_MEDIA_DIR "/long.avi"), film));
         QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
         QVERIFY(pointLink(link, film));
-        start({}, {link});
+        QVERIFY(QFile::link(fifo, toFifo));
+        QStringList environment;
+        if (behindTheCheck)
+            environment = {QStringLiteral("LD_PRELOAD=" FLIP_LIBRARY),
+                           QStringLiteral("ASAN_OPTIONS=") + qEnvironmentVariable("ASAN_OPTIONS") + QStringLiteral(":verify_asan_link_order=0"),
+                           QStringLiteral("PUSTIFILM_FLIP_LINK=") + link, QStringLiteral("PUSTIFILM_FLIP_ARMED=") + armed,
+                           QStringLiteral("PUSTIFILM_FLIP_TO=") + toFifo};
+        start(environment, {link});
         const QString main = findWindow(QStringLiteral("Form1"), startWithinMsecs);
         QVERIFY(!main.isEmpty());
         // The time window's OK at this minute, then the confirmation's.
@@ -270,34 +276,20 @@ private slots:
         QVERIFY(!message.isEmpty());
         xdotool({"windowfocus", "--sync", message});
         QVERIFY(hasFocus(message));
-
-        std::atomic<bool> flip{flipping};
-        std::thread flipper;
-        if (flipping) {
-            flipper = std::thread([&] {
-                for (int i = 0; flip; ++i)
-                    pointLink(link, i % 2 ? film : fifo);
-            });
+        if (behindTheCheck) {
+            QFile arm(armed);
+            QVERIFY(arm.open(QIODevice::WriteOnly));
         } else {
             QVERIFY(pointLink(link, fifo));
         }
         xdotool({"key", "Return"});
-        const QString error = otherWindow(QStringLiteral("Pustifilm"), message, flipping ? 3000 : 10000);
-        flip = false;
-        if (flipper.joinable())
-            flipper.join();
-        if (!flipping)
-            QVERIFY2(!error.isEmpty(), "no error box for the FIFO");
-        if (!error.isEmpty()) {
-            xdotool({"windowfocus", "--sync", error});
-            QVERIFY(hasFocus(error));
-            xdotool({"key", "Return"});
-            QVERIFY(windowGone(QStringLiteral("Pustifilm")));
-        } else {
-            QVERIFY(filmMovesOnScreen());
-        }
-        // The link stays a FIFO while the program ends.
-        QVERIFY(pointLink(link, fifo));
+        const QString error = otherWindow(QStringLiteral("Pustifilm"), message, 10000);
+        QVERIFY2(!error.isEmpty(), "no error box for the FIFO");
+        QCOMPARE(QFileInfo(link).symLinkTarget(), fifo);
+        xdotool({"windowfocus", "--sync", error});
+        QVERIFY(hasFocus(error));
+        xdotool({"key", "Return"});
+        QVERIFY(windowGone(QStringLiteral("Pustifilm")));
 
         QElapsedTimer t;
         t.start();
