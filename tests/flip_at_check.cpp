@@ -1,19 +1,21 @@
 // Preloaded into the program: once the test arms it, the film's path is
-// turned to a FIFO right after the program's last check of it (whether it
-// can be read), before anything opens it.
+// turned to a FIFO when something opens it, after every check of it.
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-extern "C" int access(const char* path, int mode)
+namespace {
+
+using Open = int (*)(const char*, int, ...);
+
+int flipThenOpen(Open next, const char* path, int flags, va_list rest)
 {
-    using Access = int (*)(const char*, int);
-    static const Access next = reinterpret_cast<Access>(::dlsym(RTLD_NEXT, "access"));
-    const int result = next(path, mode);
     // The film's link, the file whose removal arms the turn, and a link to
     // the FIFO put in its place.
     const char* link = std::getenv("PUSTIFILM_FLIP_LINK");
@@ -21,5 +23,28 @@ extern "C" int access(const char* path, int mode)
     const char* fifo = std::getenv("PUSTIFILM_FLIP_TO");
     if (path && link && armed && fifo && std::strcmp(path, link) == 0 && ::unlink(armed) == 0)
         std::rename(fifo, link);
-    return result;
+    const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) ? mode_t(va_arg(rest, int)) : 0;
+    return next(path, flags, mode);
+}
+
+} // namespace
+
+extern "C" int open(const char* path, int flags, ...)
+{
+    static const Open next = reinterpret_cast<Open>(::dlsym(RTLD_NEXT, "open"));
+    va_list rest;
+    va_start(rest, flags);
+    const int fd = flipThenOpen(next, path, flags, rest);
+    va_end(rest);
+    return fd;
+}
+
+extern "C" int open64(const char* path, int flags, ...)
+{
+    static const Open next = reinterpret_cast<Open>(::dlsym(RTLD_NEXT, "open64"));
+    va_list rest;
+    va_start(rest, flags);
+    const int fd = flipThenOpen(next, path, flags, rest);
+    va_end(rest);
+    return fd;
 }

@@ -238,14 +238,14 @@ private slots:
     }
 
     // The film comes through a link that is turned to a FIFO with no writer
-    // at the hand-over: before the minute, or between the program's check
-    // of it and its open. An error box says so, and closing the main window
-    // then ends the program at once.
+    // at the hand-over: before the minute, or as it is opened, after every
+    // check of it. An error box says so, and closing the main window then
+    // ends the program at once.
     void closingEndsTheProgramWhenTheFilmTurnsIntoAFifo_data()
     {
         QTest::addColumn<bool>("behindTheCheck");
         QTest::newRow("turned just before the minute") << false;
-        QTest::newRow("turned between the check and the open") << true;
+        QTest::newRow("turned as it is opened") << true;
     }
     void closingEndsTheProgramWhenTheFilmTurnsIntoAFifo()
     {
