@@ -6,19 +6,22 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFile>
 #include <QImage>
 #include <QtConcurrent>
 
 #include <mpv/client.h>
 #include <mpv/render.h>
 
-#include <QFile>
-
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <future>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -27,6 +30,9 @@
 #include <unistd.h>
 
 namespace {
+
+// How long the end of the program waits for the player to stop.
+constexpr std::chrono::milliseconds teardownLimit{500};
 
 // Why a film's file would not open, as the user reads it.
 QString openProblem(int error)
@@ -156,19 +162,36 @@ MpvCore::MpvCore(QObject* parent) : QObject(parent)
 
 MpvCore::~MpvCore()
 {
-    // The order matters: no callback may reach a half-destroyed player, and
-    // no film waiting in its hook is let go on by a destroyed one.
-    for (QFuture<void>& hook : m_hooks)
-        hook.waitForFinished();
-    if (m_render) {
+    // No callback reaches this object once it is gone.
+    if (m_render)
         mpv_render_context_set_update_callback(m_render, nullptr, nullptr);
-        mpv_render_context_free(m_render);
-    }
-    if (m_handle) {
+    if (m_handle)
         mpv_set_wakeup_callback(m_handle, nullptr, nullptr);
-        mpv_terminate_destroy(m_handle);
+    // The player ends on a thread of its own, waited for a while only: a
+    // film's file whose reads never return holds the player's core for
+    // ever, and the program ends all the same. In this order: no film
+    // waiting in its hook is let go on by a destroyed player, and the files
+    // stay open until the player is done with them.
+    std::promise<void> ended;
+    std::future<void> done = ended.get_future();
+    std::thread teardown([hooks = std::move(m_hooks), render = m_render, handle = m_handle, files = m_files.values(),
+                          ended = std::move(ended)]() mutable {
+        for (QFuture<void>& hook : hooks)
+            hook.waitForFinished();
+        if (render)
+            mpv_render_context_free(render);
+        if (handle)
+            mpv_terminate_destroy(handle);
+        for (int fd : files)
+            ::close(fd);
+        ended.set_value();
+    });
+    if (done.wait_for(teardownLimit) == std::future_status::ready) {
+        teardown.join();
+    } else {
+        teardown.detach();
+        std::fputs("pustifilm: plejer se ne zaustavlja; program se završava bez njega\n", stderr);
     }
-    closeFilesBefore(m_lastLoad + 1);
 }
 
 void MpvCore::setOption(const char* name, const char* value)

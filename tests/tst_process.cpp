@@ -237,19 +237,20 @@ private slots:
         QCOMPARE(program.exitCode(), 0);
     }
 
-    // The film comes through a link that is turned to a FIFO with no writer
-    // at the hand-over: before the minute, or as it is opened, after every
-    // check of it. An error box says so, and closing the main window then
-    // ends the program at once.
-    void closingEndsTheProgramWhenTheFilmTurnsIntoAFifo_data()
+    // The film, through a link, misbehaves at the hand-over: the link turns
+    // to a FIFO with no writer before the minute, or as it is opened, after
+    // every check of it (an error box says so); or its reads never return.
+    // Closing the main window then ends the program at once.
+    void closingEndsTheProgramHoweverTheFilmBehaves_data()
     {
-        QTest::addColumn<bool>("behindTheCheck");
-        QTest::newRow("turned just before the minute") << false;
-        QTest::newRow("turned as it is opened") << true;
+        QTest::addColumn<QString>("trick");
+        QTest::newRow("turned to a FIFO just before the minute") << "before";
+        QTest::newRow("turned to a FIFO as it is opened") << "at open";
+        QTest::newRow("reads that never return") << "stall";
     }
-    void closingEndsTheProgramWhenTheFilmTurnsIntoAFifo()
+    void closingEndsTheProgramHoweverTheFilmBehaves()
     {
-        QFETCH(bool, behindTheCheck);
+        QFETCH(QString, trick);
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
         const QString film = folder.filePath(QStringLiteral("film.avi")), fifo = folder.filePath(QStringLiteral("cev.avi")),
@@ -260,11 +261,14 @@ private slots:
         QVERIFY(pointLink(link, film));
         QVERIFY(QFile::link(fifo, toFifo));
         QStringList environment;
-        if (behindTheCheck)
-            environment = {QStringLiteral("LD_PRELOAD=" FLIP_LIBRARY),
-                           QStringLiteral("ASAN_OPTIONS=") + qEnvironmentVariable("ASAN_OPTIONS") + QStringLiteral(":verify_asan_link_order=0"),
-                           QStringLiteral("PUSTIFILM_FLIP_LINK=") + link, QStringLiteral("PUSTIFILM_FLIP_ARMED=") + armed,
-                           QStringLiteral("PUSTIFILM_FLIP_TO=") + toFifo};
+        if (trick != QLatin1String("before"))
+            environment = {QStringLiteral("LD_PRELOAD=" FILM_TRICKS_LIBRARY),
+                           QStringLiteral("ASAN_OPTIONS=") + qEnvironmentVariable("ASAN_OPTIONS") + QStringLiteral(":verify_asan_link_order=0")};
+        if (trick == QLatin1String("at open"))
+            environment << QStringLiteral("PUSTIFILM_FLIP_LINK=") + link << QStringLiteral("PUSTIFILM_FLIP_ARMED=") + armed
+                        << QStringLiteral("PUSTIFILM_FLIP_TO=") + toFifo;
+        if (trick == QLatin1String("stall"))
+            environment << QStringLiteral("PUSTIFILM_STALL_FILE=") + QFileInfo(film).canonicalFilePath();
         start(environment, {link});
         const QString main = findWindow(QStringLiteral("Form1"), startWithinMsecs);
         QVERIFY(!main.isEmpty());
@@ -276,20 +280,27 @@ private slots:
         QVERIFY(!message.isEmpty());
         xdotool({"windowfocus", "--sync", message});
         QVERIFY(hasFocus(message));
-        if (behindTheCheck) {
+        if (trick == QLatin1String("before")) {
+            QVERIFY(pointLink(link, fifo));
+        } else if (trick == QLatin1String("at open")) {
             QFile arm(armed);
             QVERIFY(arm.open(QIODevice::WriteOnly));
-        } else {
-            QVERIFY(pointLink(link, fifo));
         }
         xdotool({"key", "Return"});
-        const QString error = otherWindow(QStringLiteral("Pustifilm"), message, 10000);
-        QVERIFY2(!error.isEmpty(), "no error box for the FIFO");
-        QCOMPARE(QFileInfo(link).symLinkTarget(), fifo);
-        xdotool({"windowfocus", "--sync", error});
-        QVERIFY(hasFocus(error));
-        xdotool({"key", "Return"});
-        QVERIFY(windowGone(QStringLiteral("Pustifilm")));
+        if (trick == QLatin1String("stall")) {
+            // The player waits for the file; nothing else does.
+            QVERIFY(windowGone(QStringLiteral("Pustifilm")));
+            QTest::qWait(1000);
+            QVERIFY(findWindow(QStringLiteral("Pustifilm"), 0).isEmpty());
+        } else {
+            const QString error = otherWindow(QStringLiteral("Pustifilm"), message, 10000);
+            QVERIFY2(!error.isEmpty(), "no error box for the FIFO");
+            QCOMPARE(QFileInfo(link).symLinkTarget(), fifo);
+            xdotool({"windowfocus", "--sync", error});
+            QVERIFY(hasFocus(error));
+            xdotool({"key", "Return"});
+            QVERIFY(windowGone(QStringLiteral("Pustifilm")));
+        }
 
         QElapsedTimer t;
         t.start();

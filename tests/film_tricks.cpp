@@ -1,5 +1,6 @@
-// Preloaded into the program: once the test arms it, the film's path is
-// turned to a FIFO when something opens it, after every check of it.
+// Preloaded into the program, the film's file misbehaves as the test asks:
+// its path turns to a FIFO when something opens it, after every check of
+// it; or its reads never return, as on a network share that went away.
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -47,4 +48,20 @@ extern "C" int open64(const char* path, int flags, ...)
     const int fd = flipThenOpen(next, path, flags, rest);
     va_end(rest);
     return fd;
+}
+
+extern "C" ssize_t read(int fd, void* buffer, size_t size)
+{
+    using Read = ssize_t (*)(int, void*, size_t);
+    static const Read next = reinterpret_cast<Read>(::dlsym(RTLD_NEXT, "read"));
+    static const char* stalled = std::getenv("PUSTIFILM_STALL_FILE");
+    if (stalled) {
+        char link[64], path[4096];
+        std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+        const ssize_t length = ::readlink(link, path, sizeof path - 1);
+        if (length > 0 && size_t(length) == std::strlen(stalled) && std::memcmp(path, stalled, size_t(length)) == 0)
+            for (;;)
+                ::pause();
+    }
+    return next(fd, buffer, size);
 }
