@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTime>
 
 #include <QtGui/qguiapplication_platform.h>
 
@@ -272,6 +273,10 @@ private slots:
         start(environment, {link});
         const QString main = findWindow(QStringLiteral("Form1"), startWithinMsecs);
         QVERIFY(!main.isEmpty());
+        // The time set is this minute: not in its last seconds, or it could
+        // be gone before OK.
+        if (const int second = QTime::currentTime().second(); second >= 55)
+            QTest::qWait((61 - second) * 1000);
         // The time window's OK at this minute, then the confirmation's.
         clickInMainWindow(400, 80);
         QVERIFY(!findWindow(QStringLiteral("Pode.*avanje vremena")).isEmpty());
