@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QImage>
+#include <QVariant>
 #include <QtConcurrent>
 
 #include <mpv/client.h>
@@ -42,6 +43,30 @@ QString openProblem(int error)
     case EACCES:
     case EPERM: return QStringLiteral("nema dozvole za čitanje");
     default: return QString::fromLocal8Bit(std::strerror(error));
+    }
+}
+
+// A value the player gave, in Qt's terms.
+QVariant toVariant(const mpv_node& node)
+{
+    switch (node.format) {
+    case MPV_FORMAT_STRING: return QString::fromUtf8(node.u.string);
+    case MPV_FORMAT_FLAG: return bool(node.u.flag);
+    case MPV_FORMAT_INT64: return qlonglong(node.u.int64);
+    case MPV_FORMAT_DOUBLE: return node.u.double_;
+    case MPV_FORMAT_NODE_ARRAY: {
+        QVariantList list;
+        for (int i = 0; i < node.u.list->num; ++i)
+            list << toVariant(node.u.list->values[i]);
+        return list;
+    }
+    case MPV_FORMAT_NODE_MAP: {
+        QVariantMap map;
+        for (int i = 0; i < node.u.list->num; ++i)
+            map.insert(QString::fromUtf8(node.u.list->keys[i]), toVariant(node.u.list->values[i]));
+        return map;
+    }
+    default: return {};
     }
 }
 
@@ -530,7 +555,7 @@ void MpvCore::preloaded(quint64 hook)
         if (mpv_get_property(handle, "track-list", MPV_FORMAT_NODE, &tracks) >= 0) {
             QByteArray filters;
             try {
-                filters = Orientation::filtersFor(tracks).toUtf8();
+                filters = Orientation::filtersFor(toVariant(tracks).toList()).toUtf8();
             } catch (...) {
             }
             mpv_free_node_contents(&tracks);

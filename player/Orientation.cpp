@@ -1,53 +1,24 @@
 #include "Orientation.h"
 
-#include <mpv/client.h>
+#include <QVariantMap>
 
-#include <cstring>
 #include <tuple>
 
-namespace {
-
-const mpv_node* field(const mpv_node& map, const char* name)
+QString Orientation::filtersFor(const QVariantList& tracks)
 {
-    if (map.format != MPV_FORMAT_NODE_MAP)
-        return nullptr;
-    for (int i = 0; i < map.u.list->num; ++i)
-        if (std::strcmp(map.u.list->keys[i], name) == 0)
-            return &map.u.list->values[i];
-    return nullptr;
-}
-
-bool flag(const mpv_node& track, const char* name)
-{
-    const mpv_node* value = field(track, name);
-    return value && value->format == MPV_FORMAT_FLAG && value->u.flag;
-}
-
-qint64 number(const mpv_node& track, const char* name)
-{
-    const mpv_node* value = field(track, name);
-    return value && value->format == MPV_FORMAT_INT64 ? value->u.int64 : 0;
-}
-
-} // namespace
-
-QString Orientation::filtersFor(const mpv_node& trackList)
-{
-    if (trackList.format != MPV_FORMAT_NODE_ARRAY)
-        return {};
     // The track the player itself picks: forced, then default, then a
     // moving picture before a cover, then the first.
-    const mpv_node* picked = nullptr;
-    const auto rank = [](const mpv_node& t) { return std::tuple(flag(t, "forced"), flag(t, "default"), !flag(t, "albumart")); };
-    for (int i = 0; i < trackList.u.list->num; ++i) {
-        const mpv_node& track = trackList.u.list->values[i];
-        const mpv_node* type = field(track, "type");
-        if (!type || type->format != MPV_FORMAT_STRING || std::strcmp(type->u.string, "video") != 0)
-            continue;
-        if (!picked || rank(track) > rank(*picked))
-            picked = &track;
+    const auto rank = [](const QVariantMap& t) {
+        return std::tuple(t.value(QStringLiteral("forced")).toBool(), t.value(QStringLiteral("default")).toBool(),
+                          !t.value(QStringLiteral("albumart")).toBool());
+    };
+    QVariantMap picked;
+    for (const QVariant& entry : tracks) {
+        const QVariantMap track = entry.toMap();
+        if (track.value(QStringLiteral("type")).toString() == QLatin1String("video") && (picked.isEmpty() || rank(track) > rank(picked)))
+            picked = track;
     }
-    return picked ? filtersForTurn(int(number(*picked, "demux-rotation") % 360)) : QString();
+    return filtersForTurn(int(picked.value(QStringLiteral("demux-rotation")).toLongLong() % 360));
 }
 
 QString Orientation::filtersForTurn(int degrees)
