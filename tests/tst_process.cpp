@@ -61,6 +61,14 @@ bool filmMovesOnScreen()
     }, 10000);
 }
 
+// The time set in a test is the current minute: never in its last seconds,
+// or the minute could be gone before OK.
+void awayFromAMinutesEnd()
+{
+    if (const int second = QTime::currentTime().second(); second >= 55)
+        QTest::qWait((61 - second) * 1000);
+}
+
 // Asks a window to close, as a window manager's close button does.
 void closeWindow(const QString& window)
 {
@@ -207,6 +215,7 @@ private slots:
         start({}, state == QLatin1String("playing") ? QStringList{QStringLiteral(TEST_MEDIA_DIR "/long.avi")} : QStringList());
         QVERIFY(!findWindow(QStringLiteral("Form1"), startWithinMsecs).isEmpty());
         if (state != QLatin1String("idle") && state != QLatin1String("dialog")) {
+            awayFromAMinutesEnd();
             clickInMainWindow(400, 80);
             // Matched in ASCII: under the C locale Qt writes the old-style
             // window name in UTF-8 bytes that xdotool reads as Latin-1.
@@ -273,10 +282,7 @@ private slots:
         start(environment, {link});
         const QString main = findWindow(QStringLiteral("Form1"), startWithinMsecs);
         QVERIFY(!main.isEmpty());
-        // The time set is this minute: not in its last seconds, or it could
-        // be gone before OK.
-        if (const int second = QTime::currentTime().second(); second >= 55)
-            QTest::qWait((61 - second) * 1000);
+        awayFromAMinutesEnd();
         // The time window's OK at this minute, then the confirmation's.
         clickInMainWindow(400, 80);
         QVERIFY(!findWindow(QStringLiteral("Pode.*avanje vremena")).isEmpty());
