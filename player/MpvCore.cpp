@@ -143,8 +143,8 @@ MpvCore::MpvCore(QObject* parent) : QObject(parent)
              // Decoding on the graphics chip where there is one, copied back
              // for the software renderer; software elsewhere.
              {"hwdec", "auto-copy-safe"},
-             // The software renderer cannot turn pictures (it aborts on a
-             // turned one); turning is done by a filter per film instead.
+             // mpv leaves turning to this output, whose software renderer
+             // aborts on a turned picture; a filter per film turns it instead.
              {"video-rotate", "no"},
              {"ao", "pipewire,pulse,alsa"}, {"audio-fallback-to-null", "yes"}, {"audio-client-name", "pustifilm"},
              {"osd-level", "0"}, {"volume-max", "100"}})
