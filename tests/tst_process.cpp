@@ -17,6 +17,8 @@
 #include <QtGui/qguiapplication_platform.h>
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 
 #include <sys/stat.h>
 #include <xcb/xcb.h>
@@ -99,7 +101,7 @@ bool pointLink(const QString& link, const QString& target)
 }
 
 // A visible window of that title other than the one given, within timeoutMs.
-QString otherWindow(const QString& title, const QString& not_, int timeoutMs)
+QString otherWindow(const QString& title, const QString& except, int timeoutMs)
 {
     QElapsedTimer t;
     t.start();
@@ -109,7 +111,7 @@ QString otherWindow(const QString& title, const QString& not_, int timeoutMs)
                                                   QLatin1Char('^') + title + QLatin1Char('$')});
         xdotool.waitForFinished();
         for (const QString& id : QString::fromLatin1(xdotool.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-            if (id != not_)
+            if (id != except)
                 return id;
         QTest::qWait(50);
     } while (t.elapsed() < timeoutMs);
