@@ -6,19 +6,69 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFile>
 #include <QImage>
+#include <QVariant>
 #include <QtConcurrent>
 
 #include <mpv/client.h>
 #include <mpv/render.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <future>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
+
+// How long the end of the program waits for the player to stop.
+constexpr std::chrono::milliseconds teardownLimit{500};
+
+// Why a film's file would not open, as the user reads it.
+QString openProblem(int error)
+{
+    switch (error) {
+    case ENOENT: return QStringLiteral("fajl ne postoji");
+    case EACCES:
+    case EPERM: return QStringLiteral("nema dozvole za čitanje");
+    default: return QString::fromLocal8Bit(std::strerror(error));
+    }
+}
+
+// A value the player gave, in Qt's terms.
+QVariant toVariant(const mpv_node& node)
+{
+    switch (node.format) {
+    case MPV_FORMAT_STRING: return QString::fromUtf8(node.u.string);
+    case MPV_FORMAT_FLAG: return bool(node.u.flag);
+    case MPV_FORMAT_INT64: return qlonglong(node.u.int64);
+    case MPV_FORMAT_DOUBLE: return node.u.double_;
+    case MPV_FORMAT_NODE_ARRAY: {
+        QVariantList list;
+        for (int i = 0; i < node.u.list->num; ++i)
+            list << toVariant(node.u.list->values[i]);
+        return list;
+    }
+    case MPV_FORMAT_NODE_MAP: {
+        QVariantMap map;
+        for (int i = 0; i < node.u.list->num; ++i)
+            map.insert(QString::fromUtf8(node.u.list->keys[i]), toVariant(node.u.list->values[i]));
+        return map;
+    }
+    default: return {};
+    }
+}
 
 const QEvent::Type MpvWakeup = QEvent::Type(QEvent::registerEventType());
 const QEvent::Type MpvRender = QEvent::Type(QEvent::registerEventType());
@@ -93,8 +143,8 @@ MpvCore::MpvCore(QObject* parent) : QObject(parent)
              // Decoding on the graphics chip where there is one, copied back
              // for the software renderer; software elsewhere.
              {"hwdec", "auto-copy-safe"},
-             // The software renderer cannot turn pictures (it aborts on a
-             // turned one); turning is done by a filter per film instead.
+             // mpv leaves turning to this output, whose software renderer
+             // aborts on a turned picture; a filter per film turns it instead.
              {"video-rotate", "no"},
              {"ao", "pipewire,pulse,alsa"}, {"audio-fallback-to-null", "yes"}, {"audio-client-name", "pustifilm"},
              {"osd-level", "0"}, {"volume-max", "100"}})
@@ -137,17 +187,35 @@ MpvCore::MpvCore(QObject* parent) : QObject(parent)
 
 MpvCore::~MpvCore()
 {
-    // The order matters: no callback may reach a half-destroyed player, and
-    // no film waiting in its hook is let go on by a destroyed one.
-    for (QFuture<void>& hook : m_hooks)
-        hook.waitForFinished();
-    if (m_render) {
+    // No callback reaches this object once it is gone.
+    if (m_render)
         mpv_render_context_set_update_callback(m_render, nullptr, nullptr);
-        mpv_render_context_free(m_render);
-    }
-    if (m_handle) {
+    if (m_handle)
         mpv_set_wakeup_callback(m_handle, nullptr, nullptr);
-        mpv_terminate_destroy(m_handle);
+    // The player ends on a thread of its own, waited for a while only: a
+    // film's file whose reads never return holds the player's core for
+    // ever, and the program ends all the same. In this order: no film
+    // waiting in its hook is let go on by a destroyed player, and the files
+    // stay open until the player is done with them.
+    std::promise<void> ended;
+    std::future<void> done = ended.get_future();
+    std::thread teardown([hooks = std::move(m_hooks), render = m_render, handle = m_handle, files = m_files.values(),
+                          ended = std::move(ended)]() mutable {
+        for (QFuture<void>& hook : hooks)
+            hook.waitForFinished();
+        if (render)
+            mpv_render_context_free(render);
+        if (handle)
+            mpv_terminate_destroy(handle);
+        for (int fd : files)
+            ::close(fd);
+        ended.set_value();
+    });
+    if (done.wait_for(teardownLimit) == std::future_status::ready) {
+        teardown.join();
+    } else {
+        teardown.detach();
+        std::fputs("pustifilm: plejer se ne zaustavlja; program se završava bez njega\n", stderr);
     }
 }
 
@@ -190,26 +258,53 @@ void MpvCore::setProperty(const char* name, int format, void* value, const QStri
 
 qint64 MpvCore::loadFile(const QString& absolutePath)
 {
-    const QByteArray file = absolutePath.toUtf8();
+    const QString what = QStringLiteral("Film \"%1\" ne može da se pusti").arg(absolutePath);
+    // The player reads the file checked here through this descriptor, never
+    // the path again: a path turned since into a FIFO or a device does not
+    // reach it. Opened without waiting for a FIFO's writer.
+    const int fd = ::open(QFile::encodeName(absolutePath).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        throw Error(QStringLiteral("%1: %2").arg(what, openProblem(errno)));
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw Error(QStringLiteral("%1: %2").arg(what, S_ISDIR(st.st_mode) ? QStringLiteral("to je fascikla, a ne fajl")
+                                                                            : QStringLiteral("to nije običan fajl")));
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    const QByteArray file = "fd://" + QByteArray::number(fd);
     const qint64 load = m_lastLoad + 1;
-    command({"loadfile", file.constData(), "replace"},
-            {Pending::Load, load, {}, 0, QStringLiteral("Film \"%1\" ne može da se pusti").arg(absolutePath)});
+    try {
+        command({"loadfile", file.constData(), "replace"}, {Pending::Load, load, {}, 0, what});
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    m_files.insert(load, fd);
     m_lastLoad = load;
     m_ownPicture = false;
-    // Read while the player opens it; the player waits for it when done.
-    m_orientations.insert(load, QtConcurrent::run([absolutePath]() noexcept {
-        try {
-            return Orientation::filtersFor(absolutePath);
-        } catch (...) {
-            return QString();
-        }
-    }));
-    // A load the player replaced before it started is never ended either.
-    while (m_orientations.size() > 8)
-        m_orientations.erase(std::min_element(m_orientations.keyBegin(), m_orientations.keyEnd()).base());
     while (m_loadOfEntry.size() > 8)
         m_loadOfEntry.erase(std::min_element(m_loadOfEntry.keyBegin(), m_loadOfEntry.keyEnd()).base());
     return load;
+}
+
+void MpvCore::closeFile(qint64 load)
+{
+    if (const auto found = m_files.constFind(load); found != m_files.cend()) {
+        ::close(*found);
+        m_files.erase(found);
+    }
+}
+
+void MpvCore::closeFilesBefore(qint64 load)
+{
+    for (auto it = m_files.begin(); it != m_files.end();)
+        if (it.key() < load) {
+            ::close(*it);
+            it = m_files.erase(it);
+        } else {
+            ++it;
+        }
 }
 
 void MpvCore::stop() { command({"stop"}, {Pending::Control, 0, {}, 0, QStringLiteral("Plejer ne može da zaustavi film")}); }
@@ -347,6 +442,10 @@ void MpvCore::handleEvents()
             break;
         case MPV_EVENT_START_FILE:
             m_startedLoad = m_loadOfEntry.value(static_cast<mpv_event_start_file*>(ev->data)->playlist_entry_id);
+            // Loads before it that never started never will: the player
+            // never opened their files.
+            if (m_startedLoad)
+                closeFilesBefore(m_startedLoad);
             m_ownPicture = false;
             break;
         case MPV_EVENT_HOOK:
@@ -355,7 +454,8 @@ void MpvCore::handleEvents()
         case MPV_EVENT_END_FILE: {
             auto* end = static_cast<mpv_event_end_file*>(ev->data);
             const qint64 load = m_loadOfEntry.take(end->playlist_entry_id);
-            m_orientations.remove(load);
+            // The player let go of the file before saying so.
+            closeFile(load);
             if (end->reason == MPV_END_FILE_REASON_ERROR) {
                 postWakeup();
                 emit fileEnded(load, reasonText(end->error));
@@ -381,7 +481,7 @@ bool MpvCore::answered(quint64 id, int status, const void* result)
     case Pending::Load:
         --m_controlsPending;
         if (status < 0) {
-            m_orientations.remove(pending.load);
+            closeFile(pending.load);
             emit fileEnded(pending.load, reasonText(status));
             return true;
         }
@@ -446,14 +546,19 @@ void MpvCore::propertyChanged(const void* data)
 void MpvCore::preloaded(quint64 hook)
 {
     // The only hook: the film that started last is open, its picture not
-    // yet decoded. Its turn is set and the film let go on elsewhere: both
-    // calls wait for the core.
-    const QFuture<QString> orientation = m_orientations.value(m_startedLoad);
+    // yet decoded. Its turn is read from the player's own track list and
+    // set, and the film let go on elsewhere: these calls wait for the core.
     mpv_handle* handle = m_handle;
     m_hooks.removeIf([](const QFuture<void>& done) { return done.isFinished(); });
-    m_hooks.append(QtConcurrent::run([handle, hook, orientation]() noexcept {
-        if (orientation.isValid()) {
-            const QByteArray filters = orientation.result().toUtf8();
+    m_hooks.append(QtConcurrent::run([handle, hook]() noexcept {
+        mpv_node tracks{};
+        if (mpv_get_property(handle, "track-list", MPV_FORMAT_NODE, &tracks) >= 0) {
+            QByteArray filters;
+            try {
+                filters = Orientation::filtersFor(toVariant(tracks).toList()).toUtf8();
+            } catch (...) {
+            }
+            mpv_free_node_contents(&tracks);
             // For this film only; should the player refuse, it shows the
             // picture as stored.
             if (!filters.isEmpty())

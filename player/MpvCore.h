@@ -30,7 +30,8 @@ public:
     explicit MpvCore(QObject* parent = nullptr);
     ~MpvCore() override;
 
-    // Starts opening the file; a refusal raises Error naming it, or ends
+    // Opens the file, a plain one only, and hands it to the player; a file
+    // that will not open or a refusal raises Error naming it, or ends
     // the load through fileEnded() when the player finds out. Returns the
     // id of this load, which fileEnded() names.
     qint64 loadFile(const QString& absolutePath);
@@ -97,6 +98,8 @@ private:
     };
 
     void setOption(const char* name, const char* value);
+    void closeFile(qint64 load);
+    void closeFilesBefore(qint64 load);
     bool nextIsNew();
     void discard(bool fresh);
     quint64 queue(Pending pending);
@@ -127,9 +130,8 @@ private:
     qint64 m_startedLoad = 0;
     // The latest load has rendered a frame of its own.
     bool m_ownPicture = false;
-    // How each loaded film's picture is turned, read beside the player's
-    // own opening of it; by load.
-    QHash<qint64, QFuture<QString>> m_orientations;
+    // The files handed to the player, by load, until it is done with them.
+    QHash<qint64, int> m_files;
     // Films let go on from their hook, off this thread.
     QList<QFuture<void>> m_hooks;
     double m_volume = 100;

@@ -3,11 +3,6 @@
 #include <mpv/client.h>
 #include <mpv/render.h>
 
-extern "C" {
-#include <libavformat/avformat.h>
-#include <libavutil/display.h>
-}
-
 #include <atomic>
 #include <cstddef>
 #include <cstring>
@@ -23,8 +18,7 @@ extern "C" {
 #include <link.h>
 #include <unistd.h>
 
-// Every libmpv function the player calls (and the few of libmpv's own
-// libraries it uses): return type, name, parameters,
+// Every libmpv function the player calls: return type, name, parameters,
 // the call's arguments, and what it gives when the library is missing.
 #define PUSTIFILM_MPV_FUNCTIONS(X) \
     X(mpv_handle*, mpv_create, (), (), nullptr) \
@@ -49,12 +43,7 @@ extern "C" {
     X(int, mpv_command_async, (mpv_handle* ctx, uint64_t reply_userdata, const char** args), (ctx, reply_userdata, args), MPV_ERROR_UNINITIALIZED) \
     X(int, mpv_set_property_async, (mpv_handle* ctx, uint64_t reply_userdata, const char* name, mpv_format format, void* data), (ctx, reply_userdata, name, format, data), MPV_ERROR_UNINITIALIZED) \
     X(int, mpv_get_property_async, (mpv_handle* ctx, uint64_t reply_userdata, const char* name, mpv_format format), (ctx, reply_userdata, name, format), MPV_ERROR_UNINITIALIZED) \
-    /* libmpv's own libav libraries, for reading how a film is turned. */ \
-    X(int, avformat_open_input, (AVFormatContext** ps, const char* url, const AVInputFormat* fmt, AVDictionary** options), (ps, url, fmt, options), AVERROR(ENOSYS)) \
-    X(void, avformat_close_input, (AVFormatContext** s), (s), void()) \
-    X(int, av_find_best_stream, (AVFormatContext* ic, enum AVMediaType type, int wanted, int related, const AVCodec** decoder, int flags), (ic, type, wanted, related, decoder, flags), AVERROR_STREAM_NOT_FOUND) \
-    X(uint8_t*, av_stream_get_side_data, (const AVStream* stream, enum AVPacketSideDataType type, size_t* size), (stream, type, size), nullptr) \
-    X(double, av_display_rotation_get, (const int32_t matrix[9]), (matrix), 0.0)
+    X(void, mpv_free_node_contents, (mpv_node* node), (node), void())
 
 namespace {
 

@@ -3,19 +3,19 @@
 #include "Inside.h"
 
 #include <QString>
+#include <QVariantList>
 
-#include <cstdint>
-
-// How a film's picture is meant to be turned, as its container's display
-// matrix says (phones record upright films sideways with such a matrix).
+// How a film's picture is meant to be turned, as the player read it from
+// the film (phones record upright films sideways and say so in the file).
 namespace Orientation {
 
-// The player's video filters that show the picture the way ffmpeg's own
-// autorotation does: turned, mirrored, or both. Empty when the picture
-// stands as it is stored, or when the file cannot be read.
-QString filtersFor(const QString& path);
+// The player's video filters that turn the picture of the video track the
+// player picks from its track list (its "track-list", each track a map).
+// Empty when the picture stands as it is stored. Mirrored films play as the
+// player reads them: turned, never mirrored.
+QString filtersFor(const QVariantList& tracks);
 
-// The same for a display matrix of nine 16.16/2.30 fixed-point values.
-QString filtersForMatrix(const std::int32_t matrix[9]);
+// The same for a turn of so many degrees clockwise.
+QString filtersForTurn(int degrees);
 
 } // namespace Orientation

@@ -1,6 +1,7 @@
 // The program as a process: its exit codes, the start-up failure box,
-// SIGTERM ending it the normal way in every state, and nothing kept in the
-// user's home between runs.
+// SIGTERM ending it the normal way in every state, closing its window ending
+// it however the film's file behaves, and nothing kept in the user's home
+// between runs.
 
 #include <QDir>
 #include <QDirIterator>
@@ -11,8 +12,16 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTime>
+
+#include <QtGui/qguiapplication_platform.h>
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
+
+#include <sys/stat.h>
+#include <xcb/xcb.h>
 
 #include "process.h"
 
@@ -52,6 +61,61 @@ bool filmMovesOnScreen()
                 lit += qGray(a.pixel(x, y)) > 40;
         return a != b && lit > (a.width() / 5) * (a.height() / 5) / 3;
     }, 10000);
+}
+
+// The time set in a test is the current minute: never in its last seconds,
+// or the minute could be gone before OK.
+void awayFromAMinutesEnd()
+{
+    if (const int second = QTime::currentTime().second(); second >= 55)
+        QTest::qWait((61 - second) * 1000);
+}
+
+// Asks a window to close, as a window manager's close button does.
+void closeWindow(const QString& window)
+{
+    xcb_connection_t* x = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+    const auto atom = [x](const char* name) {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(x, xcb_intern_atom(x, 0, uint16_t(qstrlen(name)), name), nullptr);
+        const xcb_atom_t found = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        free(reply);
+        return found;
+    };
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window.toUInt();
+    event.type = atom("WM_PROTOCOLS");
+    event.data.data32[0] = atom("WM_DELETE_WINDOW");
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(x, 0, event.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+    xcb_flush(x);
+}
+
+// Points link at target, in one step.
+bool pointLink(const QString& link, const QString& target)
+{
+    const QString next = link + QStringLiteral(".novi");
+    QFile::remove(next);
+    return QFile::link(target, next) && ::rename(QFile::encodeName(next).constData(), QFile::encodeName(link).constData()) == 0;
+}
+
+// A visible window of that title other than the one given, within timeoutMs.
+QString otherWindow(const QString& title, const QString& except, int timeoutMs)
+{
+    QElapsedTimer t;
+    t.start();
+    do {
+        QProcess xdotool;
+        xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                                  QLatin1Char('^') + title + QLatin1Char('$')});
+        xdotool.waitForFinished();
+        for (const QString& id : QString::fromLatin1(xdotool.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            if (id != except)
+                return id;
+        QTest::qWait(50);
+    } while (t.elapsed() < timeoutMs);
+    return {};
 }
 
 } // namespace
@@ -153,6 +217,7 @@ private slots:
         start({}, state == QLatin1String("playing") ? QStringList{QStringLiteral(TEST_MEDIA_DIR "/long.avi")} : QStringList());
         QVERIFY(!findWindow(QStringLiteral("Form1"), startWithinMsecs).isEmpty());
         if (state != QLatin1String("idle") && state != QLatin1String("dialog")) {
+            awayFromAMinutesEnd();
             clickInMainWindow(400, 80);
             // Matched in ASCII: under the C locale Qt writes the old-style
             // window name in UTF-8 bytes that xdotool reads as Latin-1.
@@ -179,6 +244,81 @@ private slots:
         t.start();
         program.terminate();
         QVERIFY(program.waitForFinished(5000));
+        QVERIFY2(t.elapsed() < exitWithinMsecs, qPrintable(QString::number(t.elapsed())));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+    }
+
+    // The film, through a link, misbehaves at the hand-over: the link turns
+    // to a FIFO with no writer before the minute, or as it is opened, after
+    // every check of it (an error box says so); or its reads never return.
+    // Closing the main window then ends the program at once.
+    void closingEndsTheProgramHoweverTheFilmBehaves_data()
+    {
+        QTest::addColumn<QString>("trick");
+        QTest::newRow("turned to a FIFO just before the minute") << "before";
+        QTest::newRow("turned to a FIFO as it is opened") << "at open";
+        QTest::newRow("reads that never return") << "stall";
+    }
+    void closingEndsTheProgramHoweverTheFilmBehaves()
+    {
+        QFETCH(QString, trick);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString film = folder.filePath(QStringLiteral("film.avi")), fifo = folder.filePath(QStringLiteral("cev.avi")),
+                      link = folder.filePath(QStringLiteral("veza.avi")), toFifo = folder.filePath(QStringLiteral("ka_cevi")),
+                      armed = folder.filePath(QStringLiteral("sad"));
+        QVERIFY(QFile::copy(QStringLiteral(TEST_MEDIA_DIR "/long.avi"), film));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        QVERIFY(pointLink(link, film));
+        QVERIFY(QFile::link(fifo, toFifo));
+        QStringList environment;
+        if (trick != QLatin1String("before"))
+            environment = {QStringLiteral("LD_PRELOAD=" FILM_TRICKS_LIBRARY),
+                           QStringLiteral("ASAN_OPTIONS=") + qEnvironmentVariable("ASAN_OPTIONS") + QStringLiteral(":verify_asan_link_order=0")};
+        if (trick == QLatin1String("at open"))
+            environment << QStringLiteral("PUSTIFILM_FLIP_LINK=") + link << QStringLiteral("PUSTIFILM_FLIP_ARMED=") + armed
+                        << QStringLiteral("PUSTIFILM_FLIP_TO=") + toFifo;
+        if (trick == QLatin1String("stall"))
+            environment << QStringLiteral("PUSTIFILM_STALL_FILE=") + QFileInfo(film).canonicalFilePath();
+        start(environment, {link});
+        const QString main = findWindow(QStringLiteral("Form1"), startWithinMsecs);
+        QVERIFY(!main.isEmpty());
+        awayFromAMinutesEnd();
+        // The time window's OK at this minute, then the confirmation's.
+        clickInMainWindow(400, 80);
+        QVERIFY(!findWindow(QStringLiteral("Pode.*avanje vremena")).isEmpty());
+        xdotool({"mousemove", "910", "200", "mousemove", "916", "202", "click", "1"});
+        const QString message = findWindow(QStringLiteral("Pustifilm"));
+        QVERIFY(!message.isEmpty());
+        xdotool({"windowfocus", "--sync", message});
+        QVERIFY(hasFocus(message));
+        if (trick == QLatin1String("before")) {
+            QVERIFY(pointLink(link, fifo));
+        } else if (trick == QLatin1String("at open")) {
+            QFile arm(armed);
+            QVERIFY(arm.open(QIODevice::WriteOnly));
+        }
+        xdotool({"key", "Return"});
+        if (trick == QLatin1String("stall")) {
+            // The player waits for the file; nothing else does.
+            QVERIFY(windowGone(QStringLiteral("Pustifilm")));
+            QTest::qWait(1000);
+            QVERIFY(findWindow(QStringLiteral("Pustifilm"), 0).isEmpty());
+        } else {
+            const QString error = otherWindow(QStringLiteral("Pustifilm"), message, 10000);
+            QVERIFY2(!error.isEmpty(), "no error box for the FIFO");
+            QCOMPARE(QFileInfo(link).symLinkTarget(), fifo);
+            xdotool({"windowfocus", "--sync", error});
+            QVERIFY(hasFocus(error));
+            xdotool({"key", "Return"});
+            QVERIFY(windowGone(QStringLiteral("Pustifilm")));
+        }
+
+        QElapsedTimer t;
+        t.start();
+        closeWindow(main);
+        QVERIFY(program.waitForFinished(10000));
         QVERIFY2(t.elapsed() < exitWithinMsecs, qPrintable(QString::number(t.elapsed())));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
