@@ -3,6 +3,7 @@
 
 #include "Orientation.h"
 #include "support/Error.h"
+#include "support/FilmCheck.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -15,7 +16,6 @@
 #include <mpv/render.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cmath>
@@ -26,25 +26,12 @@
 #include <utility>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 // How long the end of the program waits for the player to stop.
 constexpr std::chrono::milliseconds teardownLimit{500};
-
-// Why a film's file would not open, as the user reads it.
-QString openProblem(int error)
-{
-    switch (error) {
-    case ENOENT: return QStringLiteral("fajl ne postoji");
-    case EACCES:
-    case EPERM: return QStringLiteral("nema dozvole za čitanje");
-    default: return QString::fromLocal8Bit(std::strerror(error));
-    }
-}
 
 // A value the player gave, in Qt's terms.
 QVariant toVariant(const mpv_node& node)
@@ -262,16 +249,10 @@ qint64 MpvCore::loadFile(const QString& absolutePath)
     // The player reads the file checked here through this descriptor, never
     // the path again: a path turned since into a FIFO or a device does not
     // reach it. Opened without waiting for a FIFO's writer.
-    const int fd = ::open(QFile::encodeName(absolutePath).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        throw Error(QStringLiteral("%1: %2").arg(what, openProblem(errno)));
-    struct stat st{};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        throw Error(QStringLiteral("%1: %2").arg(what, S_ISDIR(st.st_mode) ? QStringLiteral("to je fascikla, a ne fajl")
-                                                                            : QStringLiteral("to nije običan fajl")));
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    const OpenedFilm opened = openFilm(absolutePath);
+    if (opened.fd < 0)
+        throw Error(QStringLiteral("%1: %2").arg(what, opened.problem));
+    const int fd = opened.fd;
     const QByteArray file = "fd://" + QByteArray::number(fd);
     const qint64 load = m_lastLoad + 1;
     try {

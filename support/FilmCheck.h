@@ -19,3 +19,11 @@ struct FilmCheck {
 // that are not empty pass: a folder, a FIFO or a device would make the
 // player wait or read for ever.
 FilmCheck checkFilm(const QString& path);
+
+// The film's file opened for reading, without waiting for a FIFO's writer,
+// and only when it is a plain file: the descriptor, or -1 and what is wrong.
+struct OpenedFilm {
+    int fd = -1;
+    QString problem;
+};
+OpenedFilm openFilm(const QString& path);
