@@ -504,7 +504,7 @@ private slots:
                  0);
         // The share of the frame shown that is red.
         const auto redShare = [this] {
-            const QImage& frame = player()->videoView()->frame();
+            const QImage& frame = heldFrame(player()->videoView());
             int reds = 0, all = 0;
             for (int y = 0; y < frame.height(); y += 4)
                 for (int x = 0; x < frame.width(); x += 4, ++all) {
