@@ -157,9 +157,11 @@ void VideoView::paintEvent(QPaintEvent* event)
     // The frame due, or the one shown when only the window's pixels held it.
     if (std::exchange(m_renderDue, false) || (m_onSurface && m_shown)) {
         if (std::optional<QImage> surface = surfacePixels(event->region())) {
-            if (const Frame frame = renderInto(*surface, false); frame != Frame::None) {
+            const Frame frame = renderInto(*surface, false);
+            // Nothing rendered: the window's pixels hold no frame of this size.
+            m_onSurface = frame != Frame::None;
+            if (m_onSurface) {
                 m_rendered = false;
-                m_onSurface = true;
                 shown(frame);
             }
         } else {
@@ -170,7 +172,7 @@ void VideoView::paintEvent(QPaintEvent* event)
                 }
             } catch (const std::bad_alloc&) {
                 // Black below, and the next frame tried again.
-                m_rendered = false;
+                m_rendered = m_onSurface = false;
             }
         }
     }
