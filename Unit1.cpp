@@ -187,7 +187,9 @@ void TForm1::closeEvent(QCloseEvent* event)
 void TForm1::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange && !isMinimized())
+    // Restored: the panel, left alone while minimised, catches up.
+    if (event->type() == QEvent::WindowStateChange && !isMinimized()
+        && (static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowMinimized))
         guarded([this] { updateArmedPanel(); });
     if (event->type() == QEvent::EnabledChange && isEnabled() && m_focusBeforeDisabled)
         m_focusBeforeDisabled->setFocus();
