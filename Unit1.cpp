@@ -103,6 +103,10 @@ void TForm1::closeEvent(QCloseEvent* event)
 void TForm1::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
+    // Restored: the panel, left alone while minimised, catches up.
+    if (event->type() == QEvent::WindowStateChange && !isMinimized()
+        && (static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowMinimized))
+        guarded([this] { updateArmedPanel(); });
     if (event->type() == QEvent::EnabledChange && isEnabled() && m_focusBeforeDisabled)
         m_focusBeforeDisabled->setFocus();
     // Clicked or restored while the time window is open: that window is the
@@ -265,7 +269,9 @@ void TForm1::noteTick(const QDateTime& now)
         // Set back: the minute may still come today.
         m_missed = false;
     m_lastReading = now;
-    updateArmedPanel();
+    // Minimised, nothing is seen: the panel catches up when restored.
+    if (!isMinimized())
+        updateArmedPanel();
 }
 
 void TForm1::cancelSchedule()

@@ -9,7 +9,8 @@ machine.
 Environment: BENCH_RUNS (alternating start-up rounds and minute runs,
 default 10), BENCH_SECONDS (each playback span, default 8), BENCH_WAIT
 (seconds of waiting cost, default 60), BENCH_QUICK=1 (3 runs, 3 s spans,
-10 s of waiting: a quick look, not figures to quote)."""
+10 s of waiting: a quick look, not figures to quote), BENCH_ONLY (a comma-separated
+choice of startup, waiting, area, minute, fullscreen; default all)."""
 
 import json, math, os, signal, socket, statistics, subprocess, sys, tempfile, threading, time, traceback
 
@@ -21,6 +22,7 @@ QUICK = os.environ.get("BENCH_QUICK") == "1"
 RUNS = max(1, int(os.environ.get("BENCH_RUNS", "3" if QUICK else "10")))
 SECONDS = float(os.environ.get("BENCH_SECONDS", "3" if QUICK else "8"))
 WAIT = float(os.environ.get("BENCH_WAIT", "10" if QUICK else "60"))
+ONLY = set(filter(None, os.environ.get("BENCH_ONLY", "").split(",")))
 SETTLE = 2.0  # seconds from the start of playback to the start of a span, for every player
 
 MPV = ["mpv", "--no-config", "--really-quiet"]
@@ -400,11 +402,41 @@ def startup():
     record("start-up to painted window, median", ours, "mpv gpu-sw", median(painted["mpv gpu-sw"]), "ms")
 
 
-def waiting_and_memory(film):
-    log(f"\n2. waiting cost over {WAIT:.0f} s and memory: armed pustifilm beside idle peers")
+def waiting_cost(pid, xvfb, seconds):
+    """CPU per hour of the process and of the X server beside it, and the
+    process's wake-ups a second, over seconds."""
+    c0, x0, s0 = cpu_seconds(pid), cpu_seconds(xvfb.pid), switches(pid)
+    time.sleep(seconds)
+    return ((cpu_seconds(pid) - c0) * 3600 / seconds, (cpu_seconds(xvfb.pid) - x0) * 3600 / seconds,
+            (switches(pid) - s0) / seconds)
+
+
+def waiting_and_memory(film, screen):
+    log(f"\n2. waiting cost over {WAIT:.0f} s and memory: armed pustifilm alone, then beside idle peers")
     ours = start_program()
     rss_ours = status_kb(ours.pid, "VmRSS") / 1024
     arm((time.localtime().tm_hour + 12) % 24)
+    time.sleep(3)
+    cpu, x, wake = waiting_cost(ours.pid, screen.xvfb, WAIT)
+    log(f"   pustifilm armed, window on screen: {cpu:.2f} s CPU per hour (X server {x:.2f} s), {wake:.2f} wake-ups/s")
+    record("waiting, window on screen: CPU per hour, program + X server", cpu + x, None, None, "s", "<= 1 s")
+    record("waiting, window on screen: wake-ups per second", wake, None, None, "/s", "<= 1")
+    # Minimised under a window manager, as a user does it.
+    config = tempfile.mkdtemp()
+    wm = quiet(["openbox", "--sm-disable"], env={**os.environ, "XDG_CONFIG_HOME": config})
+    try:
+        time.sleep(1.5)
+        window = wait_window("Form1")
+        xdotool("windowminimize", window)
+        time.sleep(2)
+        state = subprocess.run(["xprop", "-id", window, "WM_STATE"], capture_output=True, text=True).stdout
+        if "Iconic" not in state:
+            log(f"   the window did not minimise: {state.strip()}")
+        cpu_m, x_m, wake_m = waiting_cost(ours.pid, screen.xvfb, WAIT)
+        log(f"   pustifilm armed, minimised: {cpu_m:.2f} s CPU per hour (X server {x_m:.2f} s), {wake_m:.2f} wake-ups/s")
+        record("waiting, minimised: CPU per hour, program + X server", cpu_m + x_m, None, None, "s", "<= 0.2 s")
+    finally:
+        stop(wm)
     peers = {"mpv gpu-sw": quiet(MPV_GPU + IDLE), "mpv x11": quiet(MPV_X11 + IDLE), "bare Qt": quiet([BARE_QT])}
     time.sleep(3)
     rss = {name: status_kb(p.pid, "VmRSS") / 1024 for name, p in peers.items()}
@@ -416,26 +448,12 @@ def waiting_and_memory(film):
     sw = {n: (switches(p.pid) - s0[n]) / WAIT for n, p in procs.items()}
     for p in procs.values():
         stop(p)
-    log("   " + "; ".join(f"{n}: {cpu[n] * 3600:.2f} s CPU per hour, {sw[n]:.2f} wake-ups/s" for n in procs))
+    log("   side by side: " + "; ".join(f"{n}: {cpu[n] * 3600:.2f} s CPU per hour, {sw[n]:.2f} wake-ups/s" for n in procs))
     log(f"   idle RSS: pustifilm {rss_ours:.1f} MiB; " + "; ".join(f"{n} {v:.1f} MiB" for n, v in rss.items()))
     record("waiting: CPU per hour", cpu["pustifilm"] * 3600, "mpv gpu-sw", cpu["mpv gpu-sw"] * 3600, "s", "<= 1 s")
     record("waiting: wake-ups per second", sw["pustifilm"], "mpv gpu-sw", sw["mpv gpu-sw"], "/s")
     record("idle memory after start-up (RSS)", rss_ours, "mpv gpu-sw", rss["mpv gpu-sw"], "MiB", "ratio <= 0.6")
     record("idle memory after start-up (RSS)", rss_ours, "mpv x11", rss["mpv x11"], "MiB")
-
-    ours = start_program()
-    arm(None, film)
-    time.sleep(8)
-    peak_ours = status_kb(ours.pid, "VmHWM") / 1024
-    stop(ours)
-    peak = {}
-    for name, cmd in (("mpv gpu-sw", MPV_GPU), ("mpv x11", MPV_X11)):
-        peer = quiet(cmd + ["--geometry=245x200", film])
-        time.sleep(8)
-        peak[name] = status_kb(peer.pid, "VmHWM") / 1024
-        stop(peer)
-    record("peak memory while playing 720p (VmHWM)", peak_ours, "mpv gpu-sw", peak["mpv gpu-sw"], "MiB")
-    record("peak memory while playing 720p (VmHWM)", peak_ours, "mpv x11", peak["mpv x11"], "MiB")
 
 
 def area_playback(film, tmp):
@@ -558,7 +576,9 @@ def fullscreen_case(kind, film, size, tmp):
     finally:
         screen.close()
     if kind.endswith("p30"):
-        record(f"fullscreen CPU per second, {kind}", ours["cpu"], "mpv x11 --fs", peer["cpu"], "s/s", "ratio <= 0.9")
+        record(f"fullscreen CPU per second, {kind}", ours["cpu"], "mpv x11 --fs", peer["cpu"], "s/s")
+        record(f"fullscreen CPU per second, {kind}, program + X server", ours["cpu"] + ours["x"], "mpv x11 --fs",
+               peer["cpu"] + peer["x"], "s/s", "ratio <= 0.9")
     else:
         record(f"frames shown per second, {kind} fullscreen", ours["shown"], "mpv x11 --fs", peer["shown"], "/s",
                "60 /s")
@@ -599,20 +619,29 @@ def main():
     log("films (made once, kept in the build folder):")
     films = {kind: make_film(kind) for kind in FILM_KINDS}
 
+    def wanted(name):
+        return not ONLY or name in ONLY
+
     screen = Screen(1280, 800)
+    video = "245x200"
     try:
-        section("start-up", startup)
-        section("waiting cost and memory", waiting_and_memory, films["720p30"])
-        video = section("playback in the area", area_playback, films["720p30"], tmp) or "245x200"
-        log(f"\n4. minute-to-frame: from hh:mm:00 of the program's clock to the film's first frame on screen"
-            f" (read back from the window), {RUNS} runs each")
-        for kind in ("720p30", "1080p30", "2160p30"):
-            section(f"minute-to-frame {kind}", minute, kind, films[kind], video, tmp)
+        if wanted("startup"):
+            section("start-up", startup)
+        if wanted("waiting"):
+            section("waiting cost and memory", waiting_and_memory, films["720p30"], screen)
+        if wanted("area"):
+            video = section("playback in the area", area_playback, films["720p30"], tmp) or video
+        if wanted("minute"):
+            log(f"\n4. minute-to-frame: from hh:mm:00 of the program's clock to the film's first frame on screen"
+                f" (read back from the window), {RUNS} runs each")
+            for kind in ("720p30", "1080p30", "2160p30"):
+                section(f"minute-to-frame {kind}", minute, kind, films[kind], video, tmp)
     finally:
         screen.close()
-    log("\n5. fullscreen: CPU per second and the film frames that reach the screen (read back from it)")
-    for kind, size in (("1080p30", (1920, 1080)), ("2160p30", (3840, 2160)), ("2160p60", (3840, 2160))):
-        section(f"fullscreen {kind}", fullscreen_case, kind, films[kind], size, tmp)
+    if wanted("fullscreen"):
+        log("\n5. fullscreen: CPU per second and the film frames that reach the screen (read back from it)")
+        for kind, size in (("1080p30", (1920, 1080)), ("2160p30", (3840, 2160)), ("2160p60", (3840, 2160))):
+            section(f"fullscreen {kind}", fullscreen_case, kind, films[kind], size, tmp)
     table()
     load = ", ".join(f"{v:.1f}" for v in os.getloadavg())
     log(f"\n(took {time.time() - started:.0f} s; load average {load} at the end)")

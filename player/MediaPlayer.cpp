@@ -78,6 +78,13 @@ MediaPlayer::MediaPlayer(QWidget* parent) : QWidget(parent), m_core(new MpvCore(
     connectGuarded(m_view, &VideoView::doubleClicked, this, [](MediaPlayer* p) { p->setFullScreenMode(!p->m_fullScreen); });
     connect(m_view, &VideoView::frameDrawn, this, &MediaPlayer::frameDrawn);
     connect(m_view, &VideoView::newFrameShown, m_core, &MpvCore::reportSwap);
+    m_view->setRenderer([core = m_core](QImage& target, bool opaque) {
+        switch (core->render(target, opaque)) {
+        case MpvCore::Rendered::NewFrame: return VideoView::Frame::New;
+        case MpvCore::Rendered::SameFrame: return VideoView::Frame::Same;
+        default: return VideoView::Frame::None;
+        }
+    });
     connectGuarded(m_view, &VideoView::surfaceChanged, this, [](MediaPlayer* p) {
         if (!p->m_idle)
             p->renderFrame();
@@ -356,16 +363,17 @@ void MediaPlayer::renderFrame()
         m_core->discard();
         return;
     }
-    const MpvCore::Rendered rendered = m_core->render(m_view->frameBuffer());
-    if (rendered == MpvCore::Rendered::Nothing || rendered == MpvCore::Rendered::OtherFilm)
-        return;
-    if (m_loads->hidden()) {
-        // Out of sight: ready at this size for the hand-over, and the
-        // player need not wait for it to be seen.
-        m_view->keep();
-        if (rendered == MpvCore::Rendered::NewFrame)
-            m_core->reportSwap();
+    if (!m_loads->hidden()) {
+        if (!m_core->skipOtherFilm())
+            m_view->renderOnScreen();
         return;
     }
-    m_view->present(rendered == MpvCore::Rendered::NewFrame);
+    // Out of sight: ready at this size for the hand-over, and the player
+    // need not wait for it to be seen.
+    const MpvCore::Rendered rendered = m_core->render(m_view->frameBuffer(), m_view->surfaceHasAlpha());
+    if (rendered == MpvCore::Rendered::Nothing || rendered == MpvCore::Rendered::OtherFilm)
+        return;
+    m_view->keep();
+    if (rendered == MpvCore::Rendered::NewFrame)
+        m_core->reportSwap();
 }

@@ -77,7 +77,7 @@ double saneSeconds(double seconds)
 // with alpha, it would make them see-through.
 void makeOpaque(QImage& image)
 {
-    uchar* row = image.bits();
+    auto* row = const_cast<uchar*>(image.constBits());
     const int width = image.width();
     for (int y = 0; y < image.height(); ++y, row += image.bytesPerLine()) {
         auto* pixel = reinterpret_cast<quint32*>(row);
@@ -321,32 +321,41 @@ bool MpvCore::nextIsNew()
     return (next.flags & MPV_RENDER_FRAME_INFO_PRESENT) && !(next.flags & MPV_RENDER_FRAME_INFO_REDRAW);
 }
 
-MpvCore::Rendered MpvCore::render(QImage& image)
+bool MpvCore::skipOtherFilm()
 {
     const bool fresh = nextIsNew();
     // Once the latest film has started, a new frame is its own; until then
     // the output shows what the one before left.
-    if (!m_ownPicture && (m_startedLoad != m_lastLoad || !fresh)) {
-        discard(fresh);
-        return Rendered::OtherFilm;
-    }
+    if (m_ownPicture || (m_startedLoad == m_lastLoad && fresh))
+        return false;
+    discard(fresh);
+    return true;
+}
 
+MpvCore::Rendered MpvCore::render(QImage& image, bool opaque)
+{
+    if (skipOtherFilm())
+        return Rendered::OtherFilm;
+    const bool fresh = nextIsNew();
     int size[2] = {image.width(), image.height()};
     size_t stride = size_t(image.bytesPerLine());
     char format[] = "bgr0";
     int block = 0;
+    // Not bits(): the image may be a view of the window's own pixels.
+    void* pixels = const_cast<uchar*>(image.constBits());
     mpv_render_param params[] = {
         {MPV_RENDER_PARAM_SW_SIZE, size},
         {MPV_RENDER_PARAM_SW_FORMAT, format},
         {MPV_RENDER_PARAM_SW_STRIDE, &stride},
-        {MPV_RENDER_PARAM_SW_POINTER, image.bits()},
+        {MPV_RENDER_PARAM_SW_POINTER, pixels},
         {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &block},
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
     if (mpv_render_context_render(m_render, params) < 0)
         return Rendered::Nothing;
     m_ownPicture = true;
-    makeOpaque(image);
+    if (opaque)
+        makeOpaque(image);
     return fresh ? Rendered::NewFrame : Rendered::SameFrame;
 }
 

@@ -45,10 +45,12 @@ public:
 
     enum class Rendered { Nothing, SameFrame, NewFrame, OtherFilm };
     // Renders the current video frame into image (32-bit, any stride),
-    // every pixel opaque. Says whether it was the player's next frame, or
-    // a picture that is not yet the latest load's (what an earlier film
-    // left behind), not to be shown.
-    Rendered render(QImage& image);
+    // with the fourth byte of every pixel set when opaque. Says whether it
+    // was the player's next frame, or a picture that is not yet the latest
+    // load's (what an earlier film left behind), not to be shown.
+    Rendered render(QImage& image, bool opaque);
+    // Takes a due frame that is not the latest load's own, and says so.
+    bool skipOtherFilm();
     // Takes the due frame without showing it.
     void discard();
     // The last new frame rendered is on screen now: the player times the

@@ -6,20 +6,35 @@
 #include <QWidget>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <optional>
 
-// The surface the film is drawn on: a frame buffer the player renders into
-// and a widget that paints it. Black when there is nothing to show.
+// The surface the film is drawn on. A frame due on screen is rendered
+// during the paint, straight into the window's own pixels where they take
+// it (an opaque image the view spans the width of, as in fullscreen on
+// X11); elsewhere into a buffer of the view's own, which the paint copies.
+// Black when there is nothing to show.
 class VideoView : public QWidget {
     Q_OBJECT
 public:
+    enum class Frame { None, Same, New };
+    // Renders the player's frame into target (32-bit RGB, any stride);
+    // opaque when the fourth byte of each pixel must be set as well.
+    using Renderer = std::function<Frame(QImage& target, bool opaque)>;
+
     explicit VideoView(QWidget* parent = nullptr);
+
+    void setRenderer(Renderer renderer) { m_renderer = std::move(renderer); }
+    // The player's frame is due: rendered in the next paint, or now into
+    // the view's own buffer when no paint is coming (the window is not on
+    // screen).
+    void renderOnScreen();
 
     // A buffer of the widget's size in device pixels, rows aligned for fast
     // rendering. Valid until the next call or clear(); a new one holds no
     // frame.
     QImage& frameBuffer();
-    const QImage& frame() const { return m_frame; }
     // The buffer holds a frame rendered at the widget's present size.
     void keep();
     bool holdsFrame() const;
@@ -27,6 +42,9 @@ public:
     // player's next frame, not the same one again.
     void present(bool newFrame);
     void clear();
+    // A frame copied onto the window's surface needs its fourth byte set:
+    // the surface has alpha.
+    bool surfaceHasAlpha() const { return m_surfaceHasAlpha; }
 
     int framesDrawn() const { return m_framesDrawn; }
     // New frames rendered over before they were ever painted.
@@ -48,18 +66,27 @@ protected:
 
 private:
     QSize devicePixels() const;
+    std::optional<QImage> surfacePixels(const QRegion& painted) const;
+    Frame renderInto(QImage& target, bool opaque);
+    void shown(Frame frame);
 
     struct FreeAligned {
         void operator()(uchar* p) const { std::free(p); }
     };
+    Renderer m_renderer;
     std::unique_ptr<uchar, FreeAligned> m_pixels;
     QImage m_frame;
-    // The buffer holds a rendered frame; it is shown; a present not yet
-    // painted; a new frame not yet painted.
+    // The buffer holds a rendered frame; a frame is shown; a present not
+    // yet painted; a new frame not yet painted; a frame to render in the
+    // paint; the frame shown is in the window's pixels only.
     bool m_rendered = false;
     bool m_shown = false;
     bool m_fresh = false;
     bool m_newPending = false;
+    bool m_renderDue = false;
+    bool m_onSurface = false;
+    // Known from the last paint; until then, as if it had.
+    bool m_surfaceHasAlpha = true;
     int m_framesDrawn = 0;
     int m_framesDropped = 0;
 };

@@ -10,6 +10,7 @@
 #include "Unit2.h"
 #include "startup/Application.h"
 #include "support/Guard.h"
+#include "player/VideoView.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -27,6 +28,10 @@
 // Clicks as the user does, so what a handler raises reaches the
 // application's error box.
 inline void click(QWidget* button) { QTest::mouseClick(button, Qt::LeftButton); }
+
+// The frame the view holds in its own buffer: one prepared out of sight, or
+// one copied onto a surface that does not take it straight.
+inline const QImage& heldFrame(VideoView* view) { return view->frameBuffer(); }
 
 class FakeClock final : public Clock {
 public:

@@ -248,6 +248,22 @@ private slots:
 
     // The same instant in another zone: the set time is local, so the wait
     // changes at the next tick.
+    // Minimised, nothing is seen: the tick leaves the area alone, and the
+    // area catches up once the window is restored.
+    void minimisedTheAreaWaitsForTheWindow()
+    {
+        guarded([] { Form1->takeFilm(QUrl::fromLocalFile(clip)); });
+        confirmAt("14:30:00.001", "14:37");
+        QCOMPARE(label("countdown")->text(), QStringLiteral("za 7 min 0 s"));
+        Form1->showMinimized();
+        QTRY_VERIFY(Form1->isMinimized());
+        tickAt("14:30:05.001");
+        QCOMPARE(label("countdown")->text(), QStringLiteral("za 7 min 0 s"));
+        Form1->showNormal();
+        QTRY_COMPARE(label("countdown")->text(), QStringLiteral("za 6 min 55 s"));
+        QVERIFY(Form1->isArmed());
+    }
+
     void aTimeZoneChangeMovesTheCountdown()
     {
         class InstantClock final : public Clock {

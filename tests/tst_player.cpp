@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSlider>
 #include <QStyleOptionSlider>
@@ -392,6 +393,48 @@ private slots:
         openbox.waitForFinished();
     }
 
+    void aFrameRenderedStraightOnScreenLooksAsOneCopied()
+    {
+        // Colour bars, paused, fullscreen: the view spans the window's
+        // width, so its frame goes straight into the window's pixels.
+        player()->setURL(QStringLiteral(TEST_MEDIA_DIR "/bars.avi"));
+        QTRY_VERIFY(player()->framesDrawn() > 0);
+        click(bar()->playButton());
+        QTRY_VERIFY(!player()->isPlaying());
+        QCursor::setPos(player()->screen()->geometry().center());
+        player()->setFullScreenMode(true);
+        VideoView* view = player()->videoView();
+        // Once the bar is gone, the frame is rendered again at the view's
+        // new size, into the window's pixels only: the view's own buffer
+        // is passed by.
+        QTRY_VERIFY_WITH_TIMEOUT(!bar()->isVisible(), AutoHide::idleMsecs + 3000);
+        QTRY_COMPARE(view->size(), player()->size());
+        QTRY_VERIFY(!view->holdsFrame());
+        const auto onScreen = [view] {
+            const QPoint at = view->mapToGlobal(QPoint(0, 0));
+            return view->screen()->grabWindow(0, at.x(), at.y(), view->width(), view->height()).toImage().convertToFormat(QImage::Format_RGB32);
+        };
+        const QImage straight = onScreen();
+        QVERIFY(!view->holdsFrame());
+
+        // The same frame again, into the view's own buffer and copied, as on
+        // a surface that does not take it straight.
+        qputenv("PUSTIFILM_COPY_FRAMES", "1");
+        const auto restore = qScopeGuard([] { qunsetenv("PUSTIFILM_COPY_FRAMES"); });
+        view->repaint();
+        QVERIFY(view->holdsFrame());
+        const QImage copied = onScreen();
+        QCOMPARE(copied.size(), straight.size());
+        // The bars themselves, not black: seven colours (or their edges) across the top.
+        QHash<QRgb, int> colours;
+        for (int x = 0; x < copied.width(); ++x)
+            ++colours[copied.pixel(x, copied.height() / 4) & 0xe0e0e0];
+        colours.removeIf([&](const auto& colour) { return colour.value() < copied.width() / 20 || colour.key() == 0; });
+        QVERIFY2(colours.size() >= 7, qPrintable(QStringLiteral("%1 bar colours").arg(colours.size())));
+        QVERIFY(straight == copied);
+        player()->setFullScreenMode(false);
+    }
+
     void fullScreenShowsOnlyTheFilmUntilTheMouseMoves()
     {
         ControlBar* bar = player()->controlBar();
@@ -504,7 +547,7 @@ private slots:
                  0);
         // The share of the frame shown that is red.
         const auto redShare = [this] {
-            const QImage& frame = player()->videoView()->frame();
+            const QImage& frame = heldFrame(player()->videoView());
             int reds = 0, all = 0;
             for (int y = 0; y < frame.height(); y += 4)
                 for (int x = 0; x < frame.width(); x += 4, ++all) {

@@ -351,6 +351,17 @@ private slots:
             for (int x = 0; x < drawn.width(); ++x)
                 opaque += qAlpha(drawn.pixel(x, y)) == 255;
         qInfo("pixels of the drawn picture with an opaque alpha byte: %d of %d", opaque, int(drawn.width() * drawn.height()));
+        // A surface that shows alpha: the frame the view copies onto it is
+        // opaque in every pixel.
+        VideoView* view = player->videoView();
+        QVERIFY(view->surfaceHasAlpha());
+        const QImage& held = heldFrame(view);
+        QVERIFY(!held.isNull());
+        for (int y = 0; y < held.height(); ++y) {
+            const auto* row = reinterpret_cast<const quint32*>(held.constScanLine(y));
+            for (int x = 0; x < held.width(); ++x)
+                QVERIFY2(row[x] >> 24 == 0xff, qPrintable(QStringLiteral("pixel %1,%2").arg(x).arg(y)));
+        }
 
         // And the compositor shows every pixel of it as drawn.
         QVERIFY(onScreen(player->videoView(), 0));

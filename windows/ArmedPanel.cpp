@@ -90,6 +90,7 @@ ArmedPanel::ArmedPanel(QWidget* parent) : QWidget(parent)
 
 void ArmedPanel::showNotArmed(const QString& film)
 {
+    m_shown = {};
     for (QWidget* w : {static_cast<QWidget*>(m_notice), static_cast<QWidget*>(m_caption),
                        static_cast<QWidget*>(m_when), static_cast<QWidget*>(m_countdown),
                        static_cast<QWidget*>(m_cancel)})
@@ -107,6 +108,17 @@ void ArmedPanel::showNotArmed(const QString& film)
 
 void ArmedPanel::showArmed(const QString& film, int hour, int minute, const QDateTime& now, bool missed)
 {
+    // The tick's usual case: only the countdown moved on. Its own label
+    // alone is set, and repainted.
+    const qint64 nowMsecs = now.toMSecsSinceEpoch();
+    const int offset = now.offsetFromUtc();
+    const Shown shown{film, hour * 60 + minute, missed, now.date()};
+    if (shown == m_shown && m_startDate.isValid() && !m_countdown->isHidden() && nowMsecs >= m_startFromMsecs
+        && offset == m_startOffset && nowMsecs < m_startMsecs + 60000) {
+        setText(m_countdown, countdownText((std::max<qint64>(0, m_startMsecs - nowMsecs) + 999) / 1000));
+        return;
+    }
+    m_shown = shown;
     const QString at = clockText(hour, minute);
     setText(m_notice, QStringLiteral("Vreme %1 je propušteno.").arg(at));
     m_notice->setVisible(missed);
@@ -116,8 +128,6 @@ void ArmedPanel::showArmed(const QString& film, int hour, int minute, const QDat
     // Worked out again only when the last answer no longer holds: the
     // minute came, the clock went back, the offset changed, or a new time.
     // Each local-time conversion rereads the zone, so the tick makes few.
-    const qint64 nowMsecs = now.toMSecsSinceEpoch();
-    const int offset = now.offsetFromUtc();
     if (hour * 60 + minute != m_startFor || nowMsecs < m_startFromMsecs || offset != m_startOffset
         || (m_startDate.isValid() && nowMsecs >= m_startMsecs + 60000)) {
         const QDateTime start = nextStart(now, hour, minute);

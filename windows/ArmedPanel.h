@@ -64,4 +64,13 @@ private:
     qint64 m_startFromMsecs = 0;
     int m_startOffset = 0;
     int m_startFor = -1;
+    // What the panel shows as armed, beside the countdown; empty when not.
+    struct Shown {
+        QString film;
+        int time = -1;
+        bool missed = false;
+        QDate day;
+        bool operator==(const Shown&) const = default;
+    };
+    Shown m_shown;
 };
