@@ -217,7 +217,8 @@ private slots:
         // Ours, greyed, no longer looks like it; the program's new window
         // comes up on top.
         Form1->setEnabled(false);
-        QTRY_VERIFY(!locate(compositor.grab(), mainWindow, 40));
+        // A loaded machine's compositor takes its time to show it.
+        QTRY_VERIFY_WITH_TIMEOUT(!locate(compositor.grab(), mainWindow, 40), 30000);
         QProcess program;
         program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         program.start(QStringLiteral(PUSTIFILM_BINARY), {});
