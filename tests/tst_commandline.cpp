@@ -29,19 +29,22 @@ double colourInVideoArea()
     return all ? double(coloured) / all : 0;
 }
 
-// The buses libdbus starts for a display: dbus-launch, and the daemon it
-// forks for the session, as pid and command line.
-QStringList autolaunchedBuses()
+// The buses libdbus starts for a display, dbus-launch and the daemon it
+// forks for the session, that carry this mark in their environment (so
+// others' on the same machine do not count): pid and command line.
+QStringList autolaunchedBuses(const QByteArray& mark)
 {
     QStringList found;
     const QStringList pids = QDir(QStringLiteral("/proc")).entryList({QStringLiteral("[0-9]*")}, QDir::Dirs);
     for (const QString& pid : pids) {
         QFile file(QStringLiteral("/proc/%1/cmdline").arg(pid));
-        if (!file.open(QIODevice::ReadOnly))
+        QFile environment(QStringLiteral("/proc/%1/environ").arg(pid));
+        if (!file.open(QIODevice::ReadOnly) || !environment.open(QIODevice::ReadOnly))
             continue;
         const QList<QByteArray> args = file.readAll().split('\0');
         const QByteArray name = args.value(0).mid(args.value(0).lastIndexOf('/') + 1);
-        if (name == "dbus-launch" || (name == "dbus-daemon" && args.contains("--fork") && args.contains("--session")))
+        const bool bus = name == "dbus-launch" || (name == "dbus-daemon" && args.contains("--fork") && args.contains("--session"));
+        if (bus && environment.readAll().split('\0').contains(mark))
             found << pid + QLatin1Char(' ') + QString::fromLocal8Bit(args.join(' '));
     }
     return found;
@@ -136,10 +139,11 @@ private slots:
     {
         QTemporaryDir runtime;
         QVERIFY(runtime.isValid());
-        const QStringList before = autolaunchedBuses();
+        const QString pid = QString::number(QCoreApplication::applicationPid());
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        env.insert(QStringLiteral("PUSTIFILM_BUS_PROBE"), pid);
         program.setProcessEnvironment(env);
         start({QStringLiteral("clip.avi")}, media);
         QVERIFY(!findWindow(QStringLiteral("Form1"), startWithinMsecs).isEmpty());
@@ -147,9 +151,8 @@ private slots:
         QTest::qWait(500);
         endNormally();
         program.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
-        const QStringList after = autolaunchedBuses();
-        for (const QString& bus : after)
-            QVERIFY2(before.contains(bus), qPrintable(QStringLiteral("a bus was started: ") + bus));
+        const QStringList started = autolaunchedBuses("PUSTIFILM_BUS_PROBE=" + pid.toLatin1());
+        QVERIFY2(started.isEmpty(), qPrintable(QStringLiteral("a bus was started: ") + started.join(QStringLiteral("; "))));
     }
 
     // Given as a path or a URL, the film plays at the time set in the
