@@ -15,7 +15,7 @@ AutoHide::AutoHide(QWidget* window, QWidget* surface, QWidget* controls)
     connectGuarded(&m_idle, &QTimer::timeout, this, &AutoHide::hideIfIdle);
 }
 
-void AutoHide::start()
+void AutoHide::start(bool hidden)
 {
     if (m_active)
         return;
@@ -25,7 +25,10 @@ void AutoHide::start()
     m_surface->setMouseTracking(true);
     m_surface->installEventFilter(this);
     m_window->installEventFilter(this);
-    wake(true);
+    if (hidden)
+        hide();
+    else
+        wake(true);
 }
 
 void AutoHide::stop()
@@ -89,6 +92,12 @@ void AutoHide::hideIfIdle()
         m_idle.start();
         return;
     }
+    hide();
+}
+
+void AutoHide::hide()
+{
+    m_idle.stop();
     m_controls->hide();
     m_window->setCursor(Qt::BlankCursor);
 }
