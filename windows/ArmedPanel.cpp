@@ -65,7 +65,8 @@ ArmedPanel::ArmedPanel(QWidget* parent) : QWidget(parent)
     setObjectName(QStringLiteral("armedPanel"));
     setAccessibleName(QStringLiteral("Puštanje filma"));
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(margin, margin, margin, margin);
+    // Little above and below: with every line shown it is full.
+    layout->setContentsMargins(margin, margin / 2, margin, margin / 2);
     layout->setSpacing(3);
     layout->addStretch(1);
     m_notice = addLabel(layout, "notice", 9, true, warningColour, true);
