@@ -314,9 +314,14 @@ void MediaPlayer::setFullScreenMode(bool on, bool barHidden)
         showFullScreen();
         activateWindow();
     } else {
+        const bool active = isActiveWindow();
         setWindowFlag(Qt::Window, false);
         setGeometry(m_embeddedGeometry);
         show();
+        // The keyboard stays with the player: its window had it, and
+        // without a window manager nobody else hands it back.
+        if (active)
+            window()->activateWindow();
     }
     setFocus();
     m_bar->setFullScreen(on);
