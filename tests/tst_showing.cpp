@@ -13,7 +13,7 @@
 #include "windows/ArmedPanel.h"
 
 #include <QCheckBox>
-#include <QProcess>
+#include <QRegularExpression>
 #include <QScreen>
 
 #include <QToolButton>
@@ -273,9 +273,10 @@ private slots:
         panel()->dailyBox()->setChecked(daily);
         // Without a window manager nobody hands the keyboard back from the
         // closed time window.
-        if (!m_wm)
+        if (!m_wm) {
             Form1->activateWindow();
-        QTRY_VERIFY(Form1->isActiveWindow());
+            QTRY_VERIFY(Form1->isActiveWindow());
+        }
         QScreen* screen = Form1->screen();
         // The pointer rests where the film will be, as a mouse left alone.
         QCursor::setPos(screen->geometry().center());
@@ -309,6 +310,10 @@ private slots:
         QTRY_VERIFY(player()->framesDrawn() > 5);
         QVERIFY(player()->isPlaying());
         QTRY_VERIFY2(filmShare(screen) > 0.6, qPrintable(QString::number(filmShare(screen))));
+        // For a person to look at.
+        QString file = QString::fromLatin1(QTest::currentDataTag());
+        file.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("-"));
+        screen->grabWindow(0).save(QStringLiteral("showing-%1%2.png").arg(file, m_wm ? QStringLiteral("-openbox") : QString()));
         if (chosen) {
             // Hidden from the start, not after the usual while.
             QVERIFY(!barAtFirstFrame);
