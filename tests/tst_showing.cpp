@@ -267,7 +267,8 @@ private slots:
         QFETCH(QString, how);
         const bool chosen = how.startsWith(QLatin1String("chosen"));
         const bool daily = how.endsWith(QLatin1String("daily"));
-        Form1->film = clip;
+        // Long enough to look at on a slow machine; sought to its end.
+        Form1->film = longFilm;
         confirmAt(QDateTime(QDate(2026, 12, 22), QTime(19, 59, 30)), 20, 0);
         panel()->fullScreenBox()->setChecked(chosen);
         panel()->dailyBox()->setChecked(daily);
@@ -290,7 +291,7 @@ private slots:
         if (how != QLatin1String("chosen, no preroll")) {
             fakeClock.time = QDateTime(QDate(2026, 12, 22), QTime(19, 59, 57, 1));
             deliverTick();
-            QCOMPARE(player()->preparedURL(), clip);
+            QCOMPARE(player()->preparedURL(), longFilm);
         }
         fakeClock.time = QDateTime(QDate(2026, 12, 22), QTime(20, 0, 0, 1));
         deliverTick();
@@ -324,15 +325,18 @@ private slots:
         }
         // The end: back in the window, the area says what comes next, and
         // the pointer shows, where the film was.
+        QVERIFY(player()->isFullScreenMode());
+        QTRY_VERIFY(player()->duration() > 30);
+        bar->seekRequested(player()->duration() - 1);
         QTRY_VERIFY_WITH_TIMEOUT(!player()->isFullScreenMode(), 10000);
         QVERIFY(!player()->isWindow());
         QCOMPARE(player()->geometry(), QRect(35, 30, 245, 240));
         QVERIFY(bar->isVisible());
         QTRY_VERIFY(panel()->isVisible());
         // (The clock still shows the minute: a whole day to the next one.)
-        QCOMPARE(panel()->lines(), daily ? (QStringList{"clip.avi", "Vreme puštanja:", "sutra u 20:00",
+        QCOMPARE(panel()->lines(), daily ? (QStringList{"long.avi", "Vreme puštanja:", "sutra u 20:00",
                                                         "preko celog ekrana, svaki dan", "za 24 h 0 min 0 s"})
-                                         : (QStringList{"clip.avi", "Podesite vreme puštanja."}));
+                                         : (QStringList{"long.avi", "Podesite vreme puštanja."}));
         QTRY_VERIFY(x.pointerShown());
         QTRY_VERIFY(x.placeOf(Form1->winId()).contains(QCursor::pos()));
         QCOMPARE(x.placeOf(window), QRect());
