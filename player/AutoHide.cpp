@@ -23,7 +23,10 @@ void AutoHide::start(bool hidden)
     m_pointer = QCursor::pos();
     // Moves over the film arrive without a button held only when tracked.
     m_surface->setMouseTracking(true);
-    m_surface->installEventFilter(this);
+    // Moves over what lies on the film (the idle area's texts) are not
+    // tracked and never reach it: they are seen on their way, for the
+    // whole window.
+    qApp->installEventFilter(this);
     m_window->installEventFilter(this);
     if (hidden)
         hide();
@@ -37,7 +40,7 @@ void AutoHide::stop()
         return;
     m_active = false;
     m_idle.stop();
-    m_surface->removeEventFilter(this);
+    qApp->removeEventFilter(this);
     m_window->removeEventFilter(this);
     m_surface->setMouseTracking(false);
     m_controls->show();
@@ -46,9 +49,13 @@ void AutoHide::stop()
 
 bool AutoHide::eventFilter(QObject* watched, QEvent* event)
 {
+    const auto inWindow = [this, watched] {
+        auto* w = qobject_cast<QWidget*>(watched);
+        return w && w->window() == m_window && w != m_controls && !m_controls->isAncestorOf(w);
+    };
     switch (event->type()) {
     case QEvent::MouseMove:
-        if (watched == m_surface) {
+        if (inWindow()) {
             // Only a real move: showing or hiding the controls moves what
             // lies under a still pointer, which may send one too.
             const QPointF at = static_cast<QMouseEvent*>(event)->globalPosition();
@@ -60,7 +67,7 @@ bool AutoHide::eventFilter(QObject* watched, QEvent* event)
         break;
     case QEvent::MouseButtonPress:
     case QEvent::Wheel:
-        if (watched == m_surface)
+        if (inWindow())
             guarded([this] { wake(true); });
         break;
     case QEvent::KeyPress:

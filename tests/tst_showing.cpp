@@ -13,6 +13,7 @@
 #include "windows/ArmedPanel.h"
 
 #include <QCheckBox>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
 
@@ -342,6 +343,31 @@ private slots:
         QCOMPARE(x.placeOf(window), QRect());
         // The window is back as it was, on top for the user.
         QTRY_VERIFY(Form1->isActiveWindow());
+    }
+
+    // Fullscreen with no film, the area's texts over the picture: a real
+    // move of the mouse over them brings back the pointer and the bar.
+    void theMouseBringsThePointerBackOverTheArea()
+    {
+        QScreen* screen = Form1->screen();
+        const QPoint centre = screen->geometry().center();
+        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(centre.x()),
+                                                      QString::number(centre.y())});
+        player()->setFullScreenMode(true);
+        QTRY_COMPARE(x.placeOf(player()->winId()), screen->geometry());
+        QVERIFY(panel()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!x.pointerShown(), 5000);
+        QVERIFY(!player()->controlBar()->isVisible());
+        // Over the hint's text, not over the picture itself.
+        const QPoint over = centre + QPoint(6, 3);
+        QWidget* under = QApplication::widgetAt(over);
+        QVERIFY(under && panel()->isAncestorOf(under));
+        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(over.x()),
+                                                      QString::number(over.y())});
+        QTRY_VERIFY(x.pointerShown());
+        QVERIFY(player()->controlBar()->isVisible());
+        QTest::keyClick(player(), Qt::Key_Escape);
+        QVERIFY(!player()->isFullScreenMode());
     }
 
     // A film the player could not start goes back out of fullscreen at once,
