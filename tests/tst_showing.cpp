@@ -311,6 +311,8 @@ private slots:
             QTRY_VERIFY(x.statesOf(window).contains(QStringLiteral("_NET_WM_STATE_FULLSCREEN")));
         QTRY_VERIFY(player()->framesDrawn() > 5);
         QVERIFY(player()->isPlaying());
+        // No error box over what is read back.
+        QVERIFY(!QApplication::activeModalWidget());
         QTRY_VERIFY2(filmShare(screen) > 0.6, qPrintable(QString::number(filmShare(screen))));
         // For a person to look at.
         QString file = QString::fromLatin1(QTest::currentDataTag());
