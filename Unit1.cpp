@@ -8,6 +8,7 @@
 #include "support/Charset.h"
 #include "windows/ArmedPanel.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -160,6 +161,7 @@ void TForm1::armScheduler()
     m_armed = true;
     m_inhibitor->holdSleep(true);
     m_missed = false;
+    m_shownOn = QDate();
     m_lastReading = localClock().now();
     plejer->cancelPrepared();
     scheduleNextTick();
@@ -185,20 +187,49 @@ void TForm1::Timer1Timer()
         return;
     // One reading: hour and minute of the same instant.
     const QDateTime now = localClock().now();
-    if (!isSetMinute(now.time())) {
+    if (!isSetMinute(now.time()) || isShownOn(now)) {
         prepareIfDue(now);
         noteTick(now);
         return;
     }
-    // Off before the player is touched, so a failure is never retried.
-    m_armed = false;
-    Timer1->stop();
-    m_inhibitor->holdSleep(false);
+    if (!m_armedPanel->dailyChosen()) {
+        // Off before the player is touched, so a failure is never retried.
+        m_armed = false;
+        Timer1->stop();
+        m_inhibitor->holdSleep(false);
+        startShowing();
+        return;
+    }
+    // Every day: armed on for tomorrow, and today's showing is over before
+    // the player is touched, so a failure is not retried today either.
+    m_shownOn = now.date();
+    m_lastReading = now;
+    if (plejer->isFilmOnScreen()) {
+        // Someone is watching: not cut off, and told once it ends.
+        m_missed = true;
+        updateArmedPanel();
+        return;
+    }
+    m_missed = false;
+    startShowing();
+}
+
+void TForm1::startShowing()
+{
     // Out of the way before the first frame shows; back if nothing does.
     m_armedPanel->hide();
-    const auto showWhatIsLeft = qScopeGuard([this] { updateArmedPanel(); });
+    const bool fullScreen = m_armedPanel->fullScreenChosen() && !film.isEmpty();
+    const auto showWhatIsLeft = qScopeGuard([this, fullScreen] {
+        if (fullScreen && !plejer->isShowingFilm())
+            plejer->setFullScreenMode(false);
+        updateArmedPanel();
+    });
     m_inhibitor->wakeScreen(); // once the film is handed over
     bringToFront();
+    // Before the film, so its first frame is already at the screen's size;
+    // only the film, with nobody at the computer to move the mouse.
+    if (fullScreen)
+        plejer->setFullScreenMode(true, true);
     plejer->setURL(film);
     if (film.isEmpty())
         throw Error(QStringLiteral("Došlo je vreme puštanja, ali film nije izabran"));
@@ -222,12 +253,19 @@ bool TForm1::isSetMinute(const QTime& time) const
     return time.hour() == Form2->sat && time.minute() == Form2->minut;
 }
 
+bool TForm1::isShownOn(const QDateTime& time) const
+{
+    // Once a day, even when a change to winter time shows the minute twice.
+    return m_shownOn.isValid() && time.date() == m_shownOn;
+}
+
 void TForm1::prepareIfDue(const QDateTime& now)
 {
     // The film as chosen now; setURL still plays whatever film holds at the
     // minute, prepared or not.
     try {
-        if (isSetMinute(now.addSecs(prerollSecs).time()))
+        const QDateTime due = now.addSecs(prerollSecs);
+        if (isSetMinute(due.time()) && !isShownOn(due))
             plejer->prepare(film);
         else if (!plejer->preparedURL().isEmpty())
             plejer->cancelPrepared();
@@ -242,10 +280,14 @@ void TForm1::setUpArmedPanel()
     plejer->setIdleOverlay(m_armedPanel);
     // After the two buttons: the film and the time come first.
     QWidget::setTabOrder(Button2, m_armedPanel->cancelButton());
+    QWidget::setTabOrder(m_armedPanel->cancelButton(), m_armedPanel->fullScreenBox());
+    QWidget::setTabOrder(m_armedPanel->fullScreenBox(), m_armedPanel->dailyBox());
     connectGuarded(m_armedPanel, &ArmedPanel::cancelClicked, this, &TForm1::cancelSchedule);
     // Whatever ends or starts a film on screen besides the minute: its end,
     // the player's play button, its keys.
     connectGuarded(plejer, &MediaPlayer::filmOnScreenChanged, this, &TForm1::updateArmedPanel);
+    connect(plejer, &MediaPlayer::mutedChanged, m_armedPanel, &ArmedPanel::setMuted);
+    m_armedPanel->setMuted(plejer->isMuted());
     setAcceptDrops(true);
     updateArmedPanel();
 }
@@ -253,7 +295,7 @@ void TForm1::setUpArmedPanel()
 void TForm1::updateArmedPanel()
 {
     if (m_armed && Form2)
-        m_armedPanel->showArmed(film, Form2->sat, Form2->minut, m_lastReading, m_missed);
+        m_armedPanel->showArmed(film, Form2->sat, Form2->minut, m_lastReading, m_missed, m_shownOn);
     else
         m_armedPanel->showNotArmed(film);
     // A film on screen came through setURL; one prepared out of sight, or
@@ -263,7 +305,11 @@ void TForm1::updateArmedPanel()
 
 void TForm1::noteTick(const QDateTime& now)
 {
-    if (ArmedPanel::minuteMissed(m_lastReading, now, Form2->sat, Form2->minut))
+    // A reading inside a minute already seen today counts from its end.
+    QDateTime previous = m_lastReading;
+    if (isShownOn(previous) && isSetMinute(previous.time()))
+        previous = QDateTime(previous.date(), QTime(Form2->sat, Form2->minut)).addSecs(60);
+    if (ArmedPanel::minuteMissed(previous, now, Form2->sat, Form2->minut))
         m_missed = true;
     else if (m_missed && now < m_lastReading)
         // Set back: the minute may still come today.
@@ -279,6 +325,7 @@ void TForm1::cancelSchedule()
     m_armed = false;
     m_inhibitor->holdSleep(false);
     m_missed = false;
+    m_shownOn = QDate();
     Timer1->stop();
     plejer->cancelPrepared();
     updateArmedPanel();

@@ -35,7 +35,8 @@ public:
     void FormClose(QCloseEvent& action);
     void Timer1Timer();
 
-    // Arms the scheduler for the time just stored in Form2; it fires once.
+    // Arms the scheduler for the time just stored in Form2; it fires once,
+    // or once a day while "Svaki dan" is on.
     void armScheduler();
     bool isArmed() const { return m_armed; }
     // "Otkaži": the armed time is dropped; nothing plays.
@@ -62,6 +63,8 @@ private:
     void scheduleNextTick();
     int filterIndexOf(const QString& selected) const;
     bool isSetMinute(const QTime& time) const;
+    bool isShownOn(const QDateTime& time) const;
+    void startShowing();
     void prepareIfDue(const QDateTime& now);
     void fitOuterSize();
     void bringToFront();
@@ -84,6 +87,9 @@ private:
     // The scheduler's last clock reading, to tell a minute gone by unseen.
     QDateTime m_lastReading;
     bool m_missed = false;
+    // The local day whose showing is over, played or missed, while the time
+    // stays armed for the next day.
+    QDate m_shownOn;
 };
 
 extern TForm1* Form1;

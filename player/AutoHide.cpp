@@ -15,7 +15,7 @@ AutoHide::AutoHide(QWidget* window, QWidget* surface, QWidget* controls)
     connectGuarded(&m_idle, &QTimer::timeout, this, &AutoHide::hideIfIdle);
 }
 
-void AutoHide::start()
+void AutoHide::start(bool hidden)
 {
     if (m_active)
         return;
@@ -23,9 +23,15 @@ void AutoHide::start()
     m_pointer = QCursor::pos();
     // Moves over the film arrive without a button held only when tracked.
     m_surface->setMouseTracking(true);
-    m_surface->installEventFilter(this);
+    // Moves over what lies on the film (the idle area's texts) are not
+    // tracked and never reach it: they are seen on their way, for the
+    // whole window.
+    qApp->installEventFilter(this);
     m_window->installEventFilter(this);
-    wake(true);
+    if (hidden)
+        hide();
+    else
+        wake(true);
 }
 
 void AutoHide::stop()
@@ -34,7 +40,7 @@ void AutoHide::stop()
         return;
     m_active = false;
     m_idle.stop();
-    m_surface->removeEventFilter(this);
+    qApp->removeEventFilter(this);
     m_window->removeEventFilter(this);
     m_surface->setMouseTracking(false);
     m_controls->show();
@@ -43,9 +49,13 @@ void AutoHide::stop()
 
 bool AutoHide::eventFilter(QObject* watched, QEvent* event)
 {
+    const auto inWindow = [this, watched] {
+        auto* w = qobject_cast<QWidget*>(watched);
+        return w && w->window() == m_window && w != m_controls && !m_controls->isAncestorOf(w);
+    };
     switch (event->type()) {
     case QEvent::MouseMove:
-        if (watched == m_surface) {
+        if (inWindow()) {
             // Only a real move: showing or hiding the controls moves what
             // lies under a still pointer, which may send one too.
             const QPointF at = static_cast<QMouseEvent*>(event)->globalPosition();
@@ -57,7 +67,7 @@ bool AutoHide::eventFilter(QObject* watched, QEvent* event)
         break;
     case QEvent::MouseButtonPress:
     case QEvent::Wheel:
-        if (watched == m_surface)
+        if (inWindow())
             guarded([this] { wake(true); });
         break;
     case QEvent::KeyPress:
@@ -89,6 +99,12 @@ void AutoHide::hideIfIdle()
         m_idle.start();
         return;
     }
+    hide();
+}
+
+void AutoHide::hide()
+{
+    m_idle.stop();
     m_controls->hide();
     m_window->setCursor(Qt::BlankCursor);
 }

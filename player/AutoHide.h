@@ -21,7 +21,9 @@ public:
     // the film is shown; controls: what hides.
     AutoHide(QWidget* window, QWidget* surface, QWidget* controls);
 
-    void start();
+    // hidden: the controls and the pointer go at once, as for a film
+    // started with nobody at the computer.
+    void start(bool hidden = false);
     // Shows the controls and the pointer for good.
     void stop();
 
@@ -31,6 +33,7 @@ protected:
 private:
     void wake(bool pointer);
     void hideIfIdle();
+    void hide();
 
     QWidget* m_window;
     QWidget* m_surface;

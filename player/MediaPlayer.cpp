@@ -65,8 +65,11 @@ MediaPlayer::MediaPlayer(QWidget* parent) : QWidget(parent), m_core(new MpvCore(
     });
     connect(m_core, &MpvCore::volumeChanged, this, [this](double volume) { m_bar->setVolume(int(std::lround(volume))); });
     connect(m_core, &MpvCore::muteChanged, this, [this](bool muted) {
-        m_muted = muted;
         m_bar->setMuted(muted);
+        if (muted == m_muted)
+            return;
+        m_muted = muted;
+        emit mutedChanged(muted);
     });
 
     connectGuarded(m_bar, &ControlBar::playPauseClicked, this, &MediaPlayer::playPause);
@@ -225,10 +228,15 @@ void MediaPlayer::idleChanged(bool idle)
 void MediaPlayer::becomeIdle()
 {
     const bool was = m_idle;
+    // A film seen in fullscreen ended or stopped: back into the window,
+    // where the area says what comes next. Not for one out of sight.
+    const bool leaveFullScreen = !was && m_fullScreen && !m_loads->hidden();
     m_idle = true;
     m_view->clear();
     m_position = m_duration = 0;
     refreshBar();
+    if (leaveFullScreen)
+        setFullScreenMode(false);
     if (!was) {
         m_trim->start();
         emit stopped();
@@ -297,23 +305,30 @@ double MediaPlayer::duration() const { return m_duration; }
 int MediaPlayer::framesDrawn() const { return m_view->framesDrawn(); }
 int MediaPlayer::droppedFrames() const { return m_core->droppedFrames() + m_view->framesDropped(); }
 
-void MediaPlayer::setFullScreenMode(bool on)
+void MediaPlayer::setFullScreenMode(bool on, bool barHidden)
 {
     if (on == m_fullScreen)
         return;
     m_fullScreen = on;
     if (on) {
         m_embeddedGeometry = geometry();
-        const QRect screenArea = screen()->geometry();
+        QScreen* const windowScreen = screen();
+        const QRect screenArea = windowScreen->geometry();
         setWindowFlag(Qt::Window, true);
+        setScreen(windowScreen);
         // Covers the screen even where no window manager does it.
         setGeometry(screenArea);
         showFullScreen();
         activateWindow();
     } else {
+        const bool active = isActiveWindow();
         setWindowFlag(Qt::Window, false);
         setGeometry(m_embeddedGeometry);
         show();
+        // The keyboard stays with the player: its window had it, and
+        // without a window manager nobody else hands it back.
+        if (active)
+            window()->activateWindow();
     }
     setFocus();
     m_bar->setFullScreen(on);
@@ -321,7 +336,7 @@ void MediaPlayer::setFullScreenMode(bool on)
     if (!m_autoHide)
         m_autoHide = new AutoHide(this, m_view, m_bar);
     if (on)
-        m_autoHide->start();
+        m_autoHide->start(barHidden);
     else
         m_autoHide->stop();
 }

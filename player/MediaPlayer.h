@@ -70,7 +70,12 @@ public:
     int framesDrawn() const;
     int droppedFrames() const;
     bool isFullScreenMode() const { return m_fullScreen; }
-    void setFullScreenMode(bool on);
+    // Fullscreen on the screen the player's window is on. barHidden: the
+    // bar and the pointer hidden from the start, until the mouse moves.
+    // A film that ends or stops in fullscreen leaves it.
+    void setFullScreenMode(bool on, bool barHidden = false);
+    // As the player last reported it; mutedChanged says when it changes.
+    bool isMuted() const { return m_muted; }
     // The parts, for the tests and the benchmarks.
     ControlBar* controlBar() const { return m_bar; }
     VideoView* videoView() const { return m_view; }
@@ -83,6 +88,7 @@ signals:
     // ended or closed.
     void playingChanged(bool playing);
     void filmOnScreenChanged(bool onScreen);
+    void mutedChanged(bool muted);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

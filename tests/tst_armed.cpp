@@ -1,7 +1,8 @@
 // What the idle player area says: the film and the time it plays at, today
 // or tomorrow, a countdown on the scheduler's tick, no film chosen, a
-// minute gone by unseen, cancelling, and a film named outside the dialog
-// (the command line's rules, a drop). Run at 1x and 2x.
+// minute gone by unseen, the showing's choices (fullscreen, every day),
+// a muted player, cancelling, and a film named outside the dialog (the
+// command line's rules, a drop). Run at 1x and 2x.
 
 #include "support.h"
 
@@ -13,6 +14,7 @@
 #include "player/VideoView.h"
 
 #include <QAccessible>
+#include <QCheckBox>
 #include <QDir>
 #include <QLabel>
 #include <QMimeData>
@@ -87,7 +89,7 @@ class ArmedTest : public FormsFixture {
         QCOMPARE(p->geometry(), view->rect());
         QVERIFY(view->width() >= 245 && view->height() >= 190);
         QVERIFY2(p->layout()->totalHeightForWidth(p->width()) <= p->height(),
-                 qPrintable(QString::number(p->layout()->totalHeightForWidth(p->width()))));
+                 qPrintable(QStringLiteral("%1 > %2").arg(p->layout()->totalHeightForWidth(p->width())).arg(p->height())));
         for (QLabel* l : p->findChildren<QLabel*>()) {
             if (!l->isVisible())
                 continue;
@@ -100,11 +102,24 @@ class ArmedTest : public FormsFixture {
             }
             QVERIFY(!l->text().contains(QChar(0x2026)));
         }
-        QPushButton* cancel = p->cancelButton();
-        if (cancel->isVisible()) {
-            QVERIFY(p->rect().contains(cancel->geometry()));
-            QVERIFY(cancel->sizeHint().width() <= cancel->width());
+        for (QWidget* w : {static_cast<QWidget*>(p->cancelButton()), static_cast<QWidget*>(p->fullScreenBox()),
+                           static_cast<QWidget*>(p->dailyBox())}) {
+            if (!w->isVisible())
+                continue;
+            QVERIFY2(p->rect().contains(w->geometry()), qPrintable(w->objectName()));
+            QVERIFY2(w->sizeHint().width() <= w->width(), qPrintable(w->objectName()));
+            QVERIFY2(w->sizeHint().height() <= w->height(), qPrintable(w->objectName()));
         }
+        // Nothing overlaps: the texts, the button and the choices each
+        // have their own place.
+        QList<QWidget*> shown;
+        for (QWidget* w : p->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (w->isVisible())
+                shown << w;
+        for (qsizetype i = 0; i < shown.size(); ++i)
+            for (qsizetype j = i + 1; j < shown.size(); ++j)
+                QVERIFY2(!shown[i]->geometry().intersects(shown[j]->geometry()),
+                         qPrintable(shown[i]->objectName() + QLatin1Char('/') + shown[j]->objectName()));
         const qreal scale = Form1->devicePixelRatioF();
         QString file = name;
         file.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("-"));
@@ -118,7 +133,9 @@ private slots:
 
     // A script per row: "film PATH" takes a film, "confirm CLOCK HH:MM"
     // confirms a time with the clock at CLOCK, "tick CLOCK" is one tick;
-    // then the area's texts, top to bottom.
+    // "fullscreen" and "daily" turn on a choice, "mute" mutes the player,
+    // "stop" stops the film on screen; then the area's texts, top to
+    // bottom.
     void whatTheAreaSays_data()
     {
         QTest::addColumn<QString>("script");
@@ -175,6 +192,27 @@ private slots:
         QTest::newRow("the autumn change repeats the hour")
             << film + "confirm 2026-10-25T00:20:00Z 02:10"
             << QStringList{"clip.avi", "Vreme puštanja:", "danas u 02:10", "za 50 min 0 s"};
+        QTest::newRow("fullscreen chosen")
+            << film + "confirm 19:30:00.000 20:00; fullscreen"
+            << QStringList{"clip.avi", "Vreme puštanja:", "danas u 20:00", "preko celog ekrana", "za 30 min 0 s"};
+        QTest::newRow("every day chosen")
+            << film + "confirm 20:30:00.000 20:00; daily"
+            << QStringList{"clip.avi", "Vreme puštanja:", "sutra u 20:00", "svaki dan", "za 23 h 30 min 0 s"};
+        QTest::newRow("both choices")
+            << film + "confirm 19:30:00.000 20:00; fullscreen; daily"
+            << QStringList{"clip.avi", "Vreme puštanja:", "danas u 20:00", "preko celog ekrana, svaki dan",
+                           "za 30 min 0 s"};
+        QTest::newRow("every day: the next showing once today's has been stopped")
+            << film + "confirm 19:59:30.000 20:00; daily; tick 20:00:00.001; stop; tick 20:00:01.001"
+            << QStringList{"clip.avi", "Vreme puštanja:", "sutra u 20:00", "svaki dan", "za 23 h 59 min 59 s"};
+        QTest::newRow("muted")
+            << film + "confirm 14:30:10.000 14:37; mute"
+            << QStringList{"clip.avi", "Vreme puštanja:", "danas u 14:37", "za 6 min 50 s", "Zvuk je isključen."};
+        QTest::newRow("everything at once")
+            << "confirm 14:30:00.000 14:37; fullscreen; daily; mute; tick 16:00:00.001"
+            << QStringList{"Vreme 14:37 je propušteno.", "Film nije izabran!", "Vreme puštanja:", "sutra u 14:37",
+                           "preko celog ekrana, svaki dan", "za 22 h 37 min 0 s", "Zvuk je isključen.",
+                           "Izaberite film pre tog vremena."};
     }
     void whatTheAreaSays()
     {
@@ -190,6 +228,17 @@ private slots:
                 guarded([&] { Form1->takeFilm(QUrl::fromLocalFile(rest)); });
             } else if (verb == QLatin1String("confirm")) {
                 confirmAt(rest.section(QLatin1Char(' '), 0, -2), rest.section(QLatin1Char(' '), -1));
+            } else if (verb == QLatin1String("fullscreen") || verb == QLatin1String("daily")) {
+                QCheckBox* box = verb == QLatin1String("daily") ? panel()->dailyBox() : panel()->fullScreenBox();
+                click(box);
+                QVERIFY(box->isChecked());
+            } else if (verb == QLatin1String("mute")) {
+                click(Form1->plejer->controlBar()->muteButton());
+                QTRY_VERIFY(Form1->plejer->isMuted());
+            } else if (verb == QLatin1String("stop")) {
+                QTRY_VERIFY(Form1->plejer->isFilmOnScreen());
+                click(Form1->plejer->controlBar()->stopButton());
+                QTRY_VERIFY(panel()->isVisible());
             } else {
                 tickAt(rest);
                 QVERIFY(Form1->isArmed());
@@ -197,10 +246,15 @@ private slots:
         }
         QCOMPARE(panel()->lines(), lines);
         QCOMPARE(panel()->cancelButton()->isVisible(), Form1->isArmed());
-        // A screen reader gets the same, the countdown from its own label.
+        // A screen reader gets the same, the countdown from its own label,
+        // the choices with the time.
         QStringList described = lines;
         if (label("countdown")->isVisible())
             described.removeAt(described.indexOf(label("countdown")->text()));
+        if (label("choices")->isVisible()) {
+            const qsizetype at = described.indexOf(label("choices")->text());
+            described[at - 1] += QStringLiteral(", ") + described.takeAt(at);
+        }
         QCOMPARE(panel()->accessibleDescription(), described.join(QLatin1Char(' ')));
         checkEverythingFits(QString::fromLatin1(QTest::currentDataTag()));
     }
@@ -291,16 +345,35 @@ private slots:
     void cancelling_data()
     {
         QTest::addColumn<QString>("how");
-        QTest::newRow("click") << "click";
-        QTest::newRow("Tab from the time button, then Space") << "tab";
-        QTest::newRow("Alt+O") << "mnemonic";
+        QTest::addColumn<QStringList>("choices");
+        QTest::newRow("click") << "click" << QStringList{};
+        QTest::newRow("Tab from the time button, then Space") << "tab" << QStringList{};
+        QTest::newRow("Alt+O") << "mnemonic" << QStringList{};
+        QTest::newRow("click, fullscreen on") << "click" << QStringList{"fullscreen"};
+        QTest::newRow("Alt+O, every day on") << "mnemonic" << QStringList{"daily"};
+        QTest::newRow("Tab, both on") << "tab" << QStringList{"fullscreen", "daily"};
+        QTest::newRow("click, every day on, after a showing") << "click" << QStringList{"daily", "shown"};
     }
     void cancelling()
     {
         QFETCH(QString, how);
+        QFETCH(QStringList, choices);
         guarded([] { Form1->takeFilm(QUrl::fromLocalFile(clip)); });
         confirmAt(QStringLiteral("14:30:00.000"), QStringLiteral("14:37"));
-        tickAt(QStringLiteral("14:36:57.001"));
+        panel()->fullScreenBox()->setChecked(choices.contains(QStringLiteral("fullscreen")));
+        panel()->dailyBox()->setChecked(choices.contains(QStringLiteral("daily")));
+        if (choices.contains(QStringLiteral("shown"))) {
+            // Played today at 14:37; armed for tomorrow's.
+            tickAt(QStringLiteral("14:37:00.001"));
+            QVERIFY(Form1->isArmed());
+            QTRY_VERIFY(Form1->plejer->isFilmOnScreen());
+            click(Form1->plejer->controlBar()->stopButton());
+            QTRY_VERIFY(panel()->isVisible());
+            QCOMPARE(panel()->lines().value(2), QStringLiteral("sutra u 14:37"));
+            tickAt(QStringLiteral("2026-12-23 14:36:57.001"));
+        } else {
+            tickAt(QStringLiteral("14:36:57.001"));
+        }
         QCOMPARE(Form1->plejer->preparedURL(), clip);
         QPushButton* cancel = panel()->cancelButton();
         QVERIFY(cancel->isVisible());
@@ -324,13 +397,116 @@ private slots:
         QVERIFY(Form1->plejer->preparedURL().isEmpty());
         QCOMPARE(panel()->lines(), (QStringList{"clip.avi", "Podesite vreme puštanja."}));
         QVERIFY(!cancel->isVisible());
-        // The minute comes and nothing plays.
+        QVERIFY(!panel()->fullScreenBox()->isVisible());
+        QVERIFY(!panel()->dailyBox()->isVisible());
+        // The minute comes and nothing plays, today or the next day.
+        int started = 0;
+        connect(Form1->plejer, &MediaPlayer::filmOnScreenChanged, this, [&](bool on) { started += on; });
         tickAt(QStringLiteral("14:37:00.001"));
-        QVERIFY(Form1->plejer->URL().isEmpty());
+        tickAt(QStringLiteral("2026-12-24 14:37:00.001"));
+        QCOMPARE(started, 0);
+        QCOMPARE(Form1->plejer->URL().isEmpty(), !choices.contains(QStringLiteral("shown")));
         QVERIFY(!Form1->plejer->isShowingFilm());
-        // A new time arms again.
+        QVERIFY(!Form1->plejer->isFullScreenMode());
+        // A new time arms again, with the choices as they were.
         confirmAt(QStringLiteral("14:38:00.000"), QStringLiteral("14:40"));
         QCOMPARE(panel()->lines().value(2), QStringLiteral("danas u 14:40"));
+        QCOMPARE(panel()->fullScreenBox()->isChecked(), choices.contains(QStringLiteral("fullscreen")));
+        QCOMPARE(panel()->dailyBox()->isChecked(), choices.contains(QStringLiteral("daily")));
+    }
+
+    // The choices by keyboard: after "Otkaži" in the Tab order, each with
+    // its Alt key; they survive a new film and a new time.
+    void theChoicesByKeyboard()
+    {
+        guarded([] { Form1->takeFilm(QUrl::fromLocalFile(clip)); });
+        confirmAt(QStringLiteral("14:30:00.000"), QStringLiteral("14:37"));
+        Form1->activateWindow();
+        QTRY_VERIFY(Form1->isActiveWindow());
+        QCheckBox* fullScreen = panel()->fullScreenBox();
+        QCheckBox* daily = panel()->dailyBox();
+        Form1->Button2->setFocus();
+        QTest::keyClick(Form1->Button2, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), panel()->cancelButton());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), fullScreen);
+        QTest::keyClick(fullScreen, Qt::Key_Space);
+        QVERIFY(fullScreen->isChecked());
+        QTest::keyClick(fullScreen, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), daily);
+        QTest::keyClick(daily, Qt::Key_Space);
+        QVERIFY(daily->isChecked());
+        QCOMPARE(panel()->lines().value(3), QStringLiteral("preko celog ekrana, svaki dan"));
+        // Alt+C and Alt+S, from anywhere in the window.
+        Form1->Button1->setFocus();
+        QTest::keyClick(Form1, Qt::Key_C, Qt::AltModifier);
+        QTRY_VERIFY(!fullScreen->isChecked());
+        QTest::keyClick(Form1, Qt::Key_S, Qt::AltModifier);
+        QTRY_VERIFY(!daily->isChecked());
+        QCOMPARE(panel()->lines().value(3), QStringLiteral("za 7 min 0 s"));
+        QTest::keyClick(Form1, Qt::Key_C, Qt::AltModifier);
+        QTest::keyClick(Form1, Qt::Key_S, Qt::AltModifier);
+        QTRY_VERIFY(fullScreen->isChecked() && daily->isChecked());
+        // Each Alt key is the window's only one with its letter.
+        QStringList keys;
+        for (QAbstractButton* b : Form1->findChildren<QAbstractButton*>()) {
+            const qsizetype amp = b->text().indexOf(QLatin1Char('&'));
+            if (amp >= 0 && amp + 1 < b->text().size())
+                keys << b->text().mid(amp + 1, 1).toLower();
+        }
+        QCOMPARE(QSet<QString>(keys.begin(), keys.end()).size(), keys.size());
+        QVERIFY(keys.contains(QStringLiteral("c")) && keys.contains(QStringLiteral("s")));
+
+        chooseFilm(other);
+        confirmAt(QStringLiteral("14:31:00.000"), QStringLiteral("15:00"));
+        QVERIFY(fullScreen->isChecked() && daily->isChecked());
+        QCOMPARE(panel()->lines(), (QStringList{"clip.mpeg", "Vreme puštanja:", "danas u 15:00",
+                                                "preko celog ekrana, svaki dan", "za 29 min 0 s"}));
+    }
+
+    // Sound off is said while armed, whichever way it was turned off; a
+    // film chosen puts the volume to 100 and leaves the sound off.
+    void theMutedWarning_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("the bar's button") << "button";
+        QTest::newRow("M") << "key";
+    }
+    void theMutedWarning()
+    {
+        QFETCH(QString, how);
+        const QString warning = QStringLiteral("Zvuk je isključen.");
+        guarded([] { Form1->takeFilm(QUrl::fromLocalFile(clip)); });
+        MediaPlayer* player = Form1->plejer;
+        const auto mute = [&] {
+            if (how == QLatin1String("button")) {
+                click(player->controlBar()->muteButton());
+            } else {
+                Form1->activateWindow();
+                QTRY_VERIFY(Form1->isActiveWindow());
+                player->setFocus();
+                QTest::keyClick(player, Qt::Key_M);
+            }
+        };
+        // Not armed: nothing said.
+        mute();
+        QTRY_VERIFY(player->isMuted());
+        QVERIFY(!panel()->lines().contains(warning));
+        confirmAt(QStringLiteral("14:30:10.000"), QStringLiteral("14:37"));
+        QCOMPARE(panel()->lines().value(4), warning);
+        QVERIFY(panel()->accessibleDescription().endsWith(warning));
+        player->settings().setVolume(40);
+        chooseFilm(other);
+        QCOMPARE(player->settings().volume(), 100);
+        QTest::qWait(200);
+        QVERIFY(player->isMuted());
+        QCOMPARE(player->controlBar()->muteButton()->accessibleName(), QStringLiteral("Uključi zvuk"));
+        QCOMPARE(panel()->lines().value(4), warning);
+        // Sound on: gone at once, with no tick.
+        mute();
+        QTRY_VERIFY(!player->isMuted());
+        QTRY_VERIFY(!panel()->lines().contains(warning));
+        QVERIFY(!panel()->accessibleDescription().contains(warning));
     }
 
     // No film: said at once, and at the minute the error box still comes.
@@ -419,7 +595,21 @@ private slots:
                                      "Vreme puštanja:/" + QString::number(QAccessible::StaticText),
                                      "danas u 14:37/" + QString::number(QAccessible::StaticText),
                                      "za 6 min 50 s/" + QString::number(QAccessible::StaticText),
-                                     "Otkaži/" + QString::number(QAccessible::Button)}));
+                                     "Otkaži/" + QString::number(QAccessible::Button),
+                                     "Preko celog ekrana/" + QString::number(QAccessible::CheckBox),
+                                     "Svaki dan/" + QString::number(QAccessible::CheckBox)}));
+        // The choices: each box says whether it is on, and the area's text
+        // reads them with the time.
+        const auto checked = [](QWidget* w) { return QAccessible::queryAccessibleInterface(w)->state().checked; };
+        QVERIFY(!checked(panel()->fullScreenBox()) && !checked(panel()->dailyBox()));
+        click(panel()->fullScreenBox());
+        QVERIFY(checked(panel()->fullScreenBox()));
+        QCOMPARE(area->text(QAccessible::Description),
+                 QStringLiteral("clip.avi Vreme puštanja: danas u 14:37, preko celog ekrana"));
+        click(panel()->dailyBox());
+        QVERIFY(checked(panel()->dailyBox()));
+        QCOMPARE(area->text(QAccessible::Description),
+                 QStringLiteral("clip.avi Vreme puštanja: danas u 14:37, preko celog ekrana, svaki dan"));
     }
 
     void aLongNameIsShortenedInTheMiddle()

@@ -1,5 +1,7 @@
 #include "ArmedPanel.h"
 
+#include <QCheckBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimeZone>
@@ -63,19 +65,22 @@ ArmedPanel::ArmedPanel(QWidget* parent) : QWidget(parent)
     setObjectName(QStringLiteral("armedPanel"));
     setAccessibleName(QStringLiteral("Puštanje filma"));
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(margin, margin, margin, margin);
+    // Little above and below: with every line shown it is full.
+    layout->setContentsMargins(margin, margin / 2, margin, margin / 2);
     layout->setSpacing(3);
     layout->addStretch(1);
     m_notice = addLabel(layout, "notice", 9, true, warningColour, true);
     m_film = addLabel(layout, "film", 10, true, textColour, false);
     m_caption = addLabel(layout, "caption", 9, false, quietColour, false);
     m_when = addLabel(layout, "when", 14, true, textColour, false);
+    m_choices = addLabel(layout, "choices", 9, false, textColour, true);
     m_countdown = addLabel(layout, "countdown", 11, false, textColour, false);
     // Opaque, so its repaint every second is its own only.
     m_countdown->setAutoFillBackground(true);
     QPalette black = m_countdown->palette();
     black.setColor(QPalette::Window, Qt::black);
     m_countdown->setPalette(black);
+    m_muted = addLabel(layout, "muted", 9, true, warningColour, true);
     m_hint = addLabel(layout, "hint", 9, false, quietColour, true);
     layout->addSpacing(4);
     m_cancel = new QPushButton(QStringLiteral("&Otkaži"), this);
@@ -83,9 +88,63 @@ ArmedPanel::ArmedPanel(QWidget* parent) : QWidget(parent)
     m_cancel->setAutoDefault(true);
     m_cancel->setToolTip(QStringLiteral("Otkazuje zakazano puštanje"));
     m_cancel->hide();
-    layout->addWidget(m_cancel, 0, Qt::AlignHCenter);
+    // The showing's choices beside it, one under the other: side by side
+    // they do not fit the area.
+    m_fullScreenBox = new QCheckBox(QStringLiteral("Preko &celog ekrana"), this);
+    m_fullScreenBox->setObjectName(QStringLiteral("fullScreenBox"));
+    m_fullScreenBox->setToolTip(QStringLiteral("Film počinje preko celog ekrana, bez trake i pokazivača"));
+    m_dailyBox = new QCheckBox(QStringLiteral("&Svaki dan"), this);
+    m_dailyBox->setObjectName(QStringLiteral("dailyBox"));
+    m_dailyBox->setToolTip(QStringLiteral("Film se pušta u ovo vreme svakog dana, dok se ne otkaže"));
+    auto* choices = new QVBoxLayout;
+    choices->setSpacing(0);
+    for (QCheckBox* box : {m_fullScreenBox, m_dailyBox}) {
+        setColour(box, textColour);
+        box->hide();
+        choices->addWidget(box);
+        connect(box, &QCheckBox::toggled, this, [this] {
+            showChoices(!m_cancel->isHidden());
+            finish();
+        });
+    }
+    auto* row = new QHBoxLayout;
+    row->setSpacing(8);
+    row->addStretch(1);
+    row->addWidget(m_cancel, 0, Qt::AlignVCenter);
+    row->addLayout(choices);
+    row->addStretch(1);
+    layout->addLayout(row);
     layout->addStretch(1);
     connect(m_cancel, &QPushButton::clicked, this, &ArmedPanel::cancelClicked);
+}
+
+bool ArmedPanel::fullScreenChosen() const { return m_fullScreenBox->isChecked(); }
+
+bool ArmedPanel::dailyChosen() const { return m_dailyBox->isChecked(); }
+
+void ArmedPanel::setMuted(bool muted)
+{
+    if (muted == m_mutedNow)
+        return;
+    m_mutedNow = muted;
+    showChoices(!m_cancel->isHidden());
+    finish();
+}
+
+void ArmedPanel::showChoices(bool armed)
+{
+    // What the choices make of the showing, said under its time.
+    QStringList chosen;
+    if (fullScreenChosen())
+        chosen << QStringLiteral("preko celog ekrana");
+    if (dailyChosen())
+        chosen << QStringLiteral("svaki dan");
+    setText(m_choices, chosen.join(QStringLiteral(", ")));
+    m_choices->setVisible(armed && !chosen.isEmpty());
+    setText(m_muted, QStringLiteral("Zvuk je isključen."));
+    m_muted->setVisible(armed && m_mutedNow);
+    m_fullScreenBox->setVisible(armed);
+    m_dailyBox->setVisible(armed);
 }
 
 void ArmedPanel::showNotArmed(const QString& film)
@@ -95,6 +154,7 @@ void ArmedPanel::showNotArmed(const QString& film)
                        static_cast<QWidget*>(m_when), static_cast<QWidget*>(m_countdown),
                        static_cast<QWidget*>(m_cancel)})
         w->hide();
+    showChoices(false);
     if (film.isEmpty()) {
         m_film->hide();
         setText(m_hint, QStringLiteral("Izaberite film i podesite vreme puštanja."));
@@ -106,13 +166,14 @@ void ArmedPanel::showNotArmed(const QString& film)
     finish();
 }
 
-void ArmedPanel::showArmed(const QString& film, int hour, int minute, const QDateTime& now, bool missed)
+void ArmedPanel::showArmed(const QString& film, int hour, int minute, const QDateTime& now, bool missed,
+                           const QDate& shownOn)
 {
     // The tick's usual case: only the countdown moved on. Its own label
     // alone is set, and repainted.
     const qint64 nowMsecs = now.toMSecsSinceEpoch();
     const int offset = now.offsetFromUtc();
-    const Shown shown{film, hour * 60 + minute, missed, now.date()};
+    const Shown shown{film, hour * 60 + minute, missed, now.date(), shownOn};
     if (shown == m_shown && m_startDate.isValid() && !m_countdown->isHidden() && nowMsecs >= m_startFromMsecs
         && offset == m_startOffset && nowMsecs < m_startMsecs + 60000) {
         setText(m_countdown, countdownText((std::max<qint64>(0, m_startMsecs - nowMsecs) + 999) / 1000));
@@ -129,8 +190,11 @@ void ArmedPanel::showArmed(const QString& film, int hour, int minute, const QDat
     // minute came, the clock went back, the offset changed, or a new time.
     // Each local-time conversion rereads the zone, so the tick makes few.
     if (hour * 60 + minute != m_startFor || nowMsecs < m_startFromMsecs || offset != m_startOffset
-        || (m_startDate.isValid() && nowMsecs >= m_startMsecs + 60000)) {
-        const QDateTime start = nextStart(now, hour, minute);
+        || (m_startDate.isValid() && nowMsecs >= m_startMsecs + 60000) || shownOn != m_startAfter) {
+        // A day whose showing is over has no other.
+        const bool over = shownOn.isValid() && now.date() == shownOn;
+        const QDateTime start = nextStart(over ? shownOn.addDays(1).startOfDay() : now, hour, minute);
+        m_startAfter = shownOn;
         m_startDate = start.date();
         m_startMsecs = start.isValid() ? start.toMSecsSinceEpoch() : 0;
         m_startFromMsecs = nowMsecs;
@@ -157,6 +221,7 @@ void ArmedPanel::showArmed(const QString& film, int hour, int minute, const QDat
     }
     m_when->show();
     m_cancel->show();
+    showChoices(true);
     finish();
 }
 
@@ -190,6 +255,9 @@ void ArmedPanel::finish()
     QStringList said = lines();
     if (!m_countdown->isHidden())
         said.removeOne(m_countdown->text());
+    // "danas u 20:00, preko celog ekrana": the choices read with the time.
+    if (const qsizetype at = m_choices->isHidden() ? -1 : said.indexOf(m_choices->text()); at > 0)
+        said[at - 1] += QStringLiteral(", ") + said.takeAt(at);
     if (accessibleDescription() != said.join(QLatin1Char(' ')))
         setAccessibleDescription(said.join(QLatin1Char(' ')));
 }
@@ -209,7 +277,7 @@ void ArmedPanel::resizeEvent(QResizeEvent* event)
 QStringList ArmedPanel::lines() const
 {
     QStringList shown;
-    for (const QLabel* label : {m_notice, m_film, m_caption, m_when, m_countdown, m_hint})
+    for (const QLabel* label : {m_notice, m_film, m_caption, m_when, m_choices, m_countdown, m_muted, m_hint})
         if (!label->isHidden())
             shown << label->text();
     return shown;

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QWidget>
 
+class QCheckBox;
 class QLabel;
 class QPushButton;
 
@@ -20,10 +21,20 @@ public:
     // Nothing armed: a hint of what to do next.
     void showNotArmed(const QString& film);
     // Armed for hour:minute, as of the clock reading now; missed says the
-    // last such minute went by between two ticks.
-    void showArmed(const QString& film, int hour, int minute, const QDateTime& now, bool missed);
+    // last such minute went by between two ticks, shownOn the day whose
+    // showing is over, so the next one is on a later day.
+    void showArmed(const QString& film, int hour, int minute, const QDateTime& now, bool missed,
+                   const QDate& shownOn = {});
+    // The player is muted: said under the time while armed.
+    void setMuted(bool muted);
 
     QPushButton* cancelButton() const { return m_cancel; }
+    // The showing's choices, beside "Otkaži"; both off unless the user
+    // turns them on.
+    QCheckBox* fullScreenBox() const { return m_fullScreenBox; }
+    QCheckBox* dailyBox() const { return m_dailyBox; }
+    bool fullScreenChosen() const;
+    bool dailyChosen() const;
     // The texts shown, top to bottom.
     QStringList lines() const;
 
@@ -45,15 +56,21 @@ protected:
 
 private:
     void setFilmName(const QString& film, bool warning);
+    void showChoices(bool armed);
     void finish();
 
     QLabel* m_notice;
     QLabel* m_film;
     QLabel* m_caption;
     QLabel* m_when;
+    QLabel* m_choices;
     QLabel* m_countdown;
+    QLabel* m_muted;
     QLabel* m_hint;
     QPushButton* m_cancel;
+    QCheckBox* m_fullScreenBox;
+    QCheckBox* m_dailyBox;
+    bool m_mutedNow = false;
     QString m_filmPath;
     bool m_filmWarning = false;
     QString m_filmName;
@@ -70,7 +87,9 @@ private:
         int time = -1;
         bool missed = false;
         QDate day;
+        QDate shownOn;
         bool operator==(const Shown&) const = default;
     };
     Shown m_shown;
+    QDate m_startAfter;
 };
