@@ -2,6 +2,7 @@
 #include "MpvLoader.h"
 
 #include "Orientation.h"
+#include "SubtitleFiles.h"
 #include "support/Error.h"
 
 #include <QCoreApplication>
@@ -34,6 +35,18 @@ void check(int status, const QString& what)
 double saneSeconds(double seconds)
 {
     return std::isfinite(seconds) ? std::clamp(seconds, 0.0, double(INT_MAX)) : 0.0;
+}
+
+// HDR to SDR on its way to the software renderer, which knows neither PQ
+// nor HLG (peaks come out white, BT.2020 colours too bright): linear light
+// at 100 cd/m² for white, BT.709 primaries, highlights rolled off (mobius
+// keeps the tones below them nearly as they are), back to BT.709.
+constexpr char toneMap[] = "lavfi=[zscale=t=linear:npl=100,format=gbrpf32le,zscale=p=bt709,"
+                           "tonemap=tonemap=mobius:desat=0,zscale=t=bt709:m=bt709:r=tv,format=yuv420p]";
+
+QString nodeString(const mpv_node& node)
+{
+    return node.format == MPV_FORMAT_STRING ? QString::fromUtf8(node.u.string) : QString();
 }
 
 // The fourth byte of the renderer's pixels is undefined; shown on a surface
@@ -81,13 +94,15 @@ MpvCore::MpvCore(QObject* parent) : QObject(parent)
     if (!m_handle)
         throw Error(MpvLoader::withProblem(QStringLiteral("Plejer ne može da se pokrene")));
 
-    // Exactly the file it is given: no config files, scripts, on-screen
-    // controller, URL hooks, side files or playlists that point elsewhere.
+    // Exactly the file it is given, and the subtitles beside it with its
+    // name, as every player takes them: no config files, scripts, on-screen
+    // controller, URL hooks, other side files or playlists that point
+    // elsewhere.
     for (auto [name, value] : {
              std::pair{"config", "no"}, {"load-scripts", "no"}, {"ytdl", "no"}, {"osc", "no"},
              {"load-stats-overlay", "no"}, {"load-osd-console", "no"}, {"load-auto-profiles", "no"},
              {"input-default-bindings", "no"}, {"input-vo-keyboard", "no"}, {"terminal", "no"},
-             {"access-references", "no"}, {"load-unsafe-playlists", "no"}, {"sub-auto", "no"},
+             {"access-references", "no"}, {"load-unsafe-playlists", "no"}, {"sub-auto", "exact"},
              {"audio-file-auto", "no"}, {"cover-art-auto", "no"}, {"resume-playback", "no"},
              {"idle", "yes"}, {"keep-open", "no"}, {"vo", "libmpv"},
              // Decoding on the graphics chip where there is one, copied back
@@ -116,10 +131,13 @@ MpvCore::MpvCore(QObject* parent) : QObject(parent)
     for (auto [name, format] : {std::pair{"time-pos", MPV_FORMAT_DOUBLE}, {"duration", MPV_FORMAT_DOUBLE},
                                 {"pause", MPV_FORMAT_FLAG}, {"idle-active", MPV_FORMAT_FLAG},
                                 {"volume", MPV_FORMAT_DOUBLE}, {"mute", MPV_FORMAT_FLAG},
-                                {"frame-drop-count", MPV_FORMAT_INT64}, {"decoder-frame-drop-count", MPV_FORMAT_INT64}})
+                                {"frame-drop-count", MPV_FORMAT_INT64}, {"decoder-frame-drop-count", MPV_FORMAT_INT64},
+                                {"track-list", MPV_FORMAT_NODE}, {"sub-text", MPV_FORMAT_STRING}})
         check(mpv_observe_property(m_handle, 0, name, format), QStringLiteral("Plejer ne javlja stanje"));
-    // Each film waits, once opened, until its picture's turn is known.
-    check(mpv_hook_add(m_handle, 0, "on_preloaded", 0), QStringLiteral("Plejer ne javlja stanje"));
+    // Each film waits, before it is opened, until the code page of its
+    // subtitles is known, and once opened until its picture's turn is.
+    for (const char* hook : {"on_load", "on_preloaded"})
+        check(mpv_hook_add(m_handle, 0, hook, 0), QStringLiteral("Plejer ne javlja stanje"));
 
     // Callbacks come from the player's threads; each posts at most one
     // pending event to the GUI thread.
@@ -192,7 +210,8 @@ qint64 MpvCore::loadFile(const QString& absolutePath)
 {
     const QByteArray file = absolutePath.toUtf8();
     const qint64 load = m_lastLoad + 1;
-    command({"loadfile", file.constData(), "replace"},
+    // The tracks the film itself marks, whatever was chosen for the last one.
+    command({"loadfile", file.constData(), "replace", "aid=auto,sid=auto"},
             {Pending::Load, load, {}, 0, QStringLiteral("Film \"%1\" ne može da se pusti").arg(absolutePath)});
     m_lastLoad = load;
     m_ownPicture = false;
@@ -204,11 +223,21 @@ qint64 MpvCore::loadFile(const QString& absolutePath)
             return QString();
         }
     }));
+    m_codepages.insert(load, QtConcurrent::run([absolutePath]() noexcept {
+        try {
+            return SubtitleFiles::codepageFor(absolutePath);
+        } catch (...) {
+            return QString();
+        }
+    }));
     // A load the player replaced before it started is never ended either.
-    while (m_orientations.size() > 8)
-        m_orientations.erase(std::min_element(m_orientations.keyBegin(), m_orientations.keyEnd()).base());
-    while (m_loadOfEntry.size() > 8)
-        m_loadOfEntry.erase(std::min_element(m_loadOfEntry.keyBegin(), m_loadOfEntry.keyEnd()).base());
+    const auto trim = [](auto& byLoad) {
+        while (byLoad.size() > 8)
+            byLoad.erase(std::min_element(byLoad.keyBegin(), byLoad.keyEnd()).base());
+    };
+    trim(m_orientations);
+    trim(m_codepages);
+    trim(m_loadOfEntry);
     return load;
 }
 
@@ -230,6 +259,16 @@ void MpvCore::seek(double seconds)
 {
     const QByteArray to = QByteArray::number(seconds, 'f', 3);
     command({"seek", to.constData(), "absolute"}, {Pending::Command, 0, {}, 0, QStringLiteral("Plejer ne može da premota film")});
+}
+
+void MpvCore::selectTrack(Track::Type type, qint64 id)
+{
+    QByteArray value = type == Track::Subtitle && id <= 0 ? QByteArray("no") : QByteArray::number(id);
+    char* text = value.data();
+    // The player keeps a choice for the films after this one; each load
+    // asks for its own defaults again.
+    setProperty(type == Track::Audio ? "aid" : "sid", MPV_FORMAT_STRING, &text,
+                type == Track::Audio ? QStringLiteral("Plejer ne može da promeni zvuk") : QStringLiteral("Plejer ne može da promeni titl"));
 }
 
 void MpvCore::setVolume(double volume)
@@ -254,6 +293,8 @@ MpvCore::Rendered MpvCore::render(QImage& image)
         discard(fresh);
         return Rendered::OtherFilm;
     }
+    if (!m_ownPicture && !colourSettled(fresh))
+        return m_colour == Colour::Asked ? Rendered::Nothing : Rendered::OtherFilm;
 
     int size[2] = {image.width(), image.height()};
     size_t stride = size_t(image.bytesPerLine());
@@ -272,6 +313,57 @@ MpvCore::Rendered MpvCore::render(QImage& image)
     m_ownPicture = true;
     makeOpaque(image);
     return fresh ? Rendered::NewFrame : Rendered::SameFrame;
+}
+
+bool MpvCore::colourSettled(bool fresh)
+{
+    switch (m_colour) {
+    case Colour::Unknown:
+        // Its first frame is decoded: ask what it is, and let it wait.
+        m_colourQuery = ++m_lastReply;
+        if (mpv_get_property_async(m_handle, m_colourQuery, "video-dec-params/gamma", MPV_FORMAT_STRING) < 0) {
+            m_colour = Colour::Plain;
+            return true;
+        }
+        m_colour = Colour::Asked;
+        return false;
+    case Colour::Asked:
+        return false;
+    case Colour::Mapping:
+        // Frames from before the tone mapping.
+        discard(fresh);
+        return false;
+    case Colour::Plain:
+    case Colour::Mapped:
+        break;
+    }
+    return true;
+}
+
+void MpvCore::colourKnown(const QString& gamma)
+{
+    m_colourQuery = 0;
+    if (gamma != u"pq" && gamma != u"hlg") {
+        m_colour = Colour::Plain;
+        // The frame that waited.
+        QMetaObject::invokeMethod(this, &MpvCore::frameReady, Qt::QueuedConnection);
+        return;
+    }
+    m_colour = Colour::Mapping;
+    const QFuture<QString> orientation = m_orientations.value(m_startedLoad);
+    QByteArray filters = toneMap;
+    if (orientation.isValid() && orientation.isFinished() && !orientation.result().isEmpty())
+        filters += ',' + orientation.result().toUtf8();
+    char* text = filters.data();
+    const quint64 id = queue({Pending::ToneMap, m_startedLoad, {}, 0, {}});
+    if (mpv_set_property_async(m_handle, id, "file-local-options/vf", MPV_FORMAT_STRING, &text) < 0) {
+        m_pending.remove(id);
+        m_colour = Colour::Plain;
+    }
+    // The frame that waited was decoded before it; the player refreshes
+    // the picture through the new filters.
+    if (nextIsNew())
+        discard(true);
 }
 
 void MpvCore::discard() { discard(nextIsNew()); }
@@ -328,8 +420,13 @@ void MpvCore::handleEvents()
             propertyChanged(ev->data);
             break;
         case MPV_EVENT_GET_PROPERTY_REPLY:
-            if (ev->error >= 0)
+            if (ev->reply_userdata != 0) {
+                const auto* prop = static_cast<const mpv_event_property*>(ev->data);
+                if (ev->reply_userdata == m_colourQuery)
+                    colourKnown(ev->error >= 0 && prop->format == MPV_FORMAT_STRING ? QString::fromUtf8(*static_cast<char**>(prop->data)) : QString());
+            } else if (ev->error >= 0) {
                 propertyChanged(ev->data);
+            }
             break;
         case MPV_EVENT_COMMAND_REPLY:
         case MPV_EVENT_SET_PROPERTY_REPLY: {
@@ -348,14 +445,17 @@ void MpvCore::handleEvents()
         case MPV_EVENT_START_FILE:
             m_startedLoad = m_loadOfEntry.value(static_cast<mpv_event_start_file*>(ev->data)->playlist_entry_id);
             m_ownPicture = false;
+            m_colour = Colour::Unknown;
+            m_colourQuery = 0;
             break;
         case MPV_EVENT_HOOK:
-            preloaded(static_cast<mpv_event_hook*>(ev->data)->id);
+            hooked(*static_cast<mpv_event_hook*>(ev->data));
             break;
         case MPV_EVENT_END_FILE: {
             auto* end = static_cast<mpv_event_end_file*>(ev->data);
             const qint64 load = m_loadOfEntry.take(end->playlist_entry_id);
             m_orientations.remove(load);
+            m_codepages.remove(load);
             if (end->reason == MPV_END_FILE_REASON_ERROR) {
                 postWakeup();
                 emit fileEnded(load, reasonText(end->error));
@@ -382,6 +482,7 @@ bool MpvCore::answered(quint64 id, int status, const void* result)
         --m_controlsPending;
         if (status < 0) {
             m_orientations.remove(pending.load);
+            m_codepages.remove(pending.load);
             emit fileEnded(pending.load, reasonText(status));
             return true;
         }
@@ -401,6 +502,13 @@ bool MpvCore::answered(quint64 id, int status, const void* result)
             m_setsPending.remove(pending.property);
             if (pending.format != MPV_FORMAT_NONE)
                 mpv_get_property_async(m_handle, 0, pending.property.constData(), mpv_format(pending.format));
+        }
+        break;
+    case Pending::ToneMap:
+        // Refused, the picture is shown as it comes.
+        if (pending.load == m_startedLoad && m_colour == Colour::Mapping) {
+            m_colour = status < 0 ? Colour::Plain : Colour::Mapped;
+            QMetaObject::invokeMethod(this, &MpvCore::frameReady, Qt::QueuedConnection);
         }
         break;
     case Pending::Command:
@@ -441,24 +549,66 @@ void MpvCore::propertyChanged(const void* data)
         m_droppedOutput = count;
     else if (name == "decoder-frame-drop-count")
         m_droppedDecoder = count;
+    else if (name == "sub-text")
+        m_subtitleText = has && prop->format == MPV_FORMAT_STRING ? QString::fromUtf8(*static_cast<char**>(prop->data)) : QString();
+    else if (name == "track-list")
+        readTracks(has && prop->format == MPV_FORMAT_NODE ? prop->data : nullptr);
 }
 
-void MpvCore::preloaded(quint64 hook)
+void MpvCore::readTracks(const void* data)
 {
-    // The only hook: the film that started last is open, its picture not
-    // yet decoded. Its turn is set and the film let go on elsewhere: both
-    // calls wait for the core.
-    const QFuture<QString> orientation = m_orientations.value(m_startedLoad);
-    mpv_handle* handle = m_handle;
-    m_hooks.removeIf([](const QFuture<void>& done) { return done.isFinished(); });
-    m_hooks.append(QtConcurrent::run([handle, hook, orientation]() noexcept {
-        if (orientation.isValid()) {
-            const QByteArray filters = orientation.result().toUtf8();
-            // For this film only; should the player refuse, it shows the
-            // picture as stored.
-            if (!filters.isEmpty())
-                mpv_set_property_string(handle, "file-local-options/vf", filters.constData());
+    m_tracks.clear();
+    const auto* list = static_cast<const mpv_node*>(data);
+    if (list && list->format == MPV_FORMAT_NODE_ARRAY)
+        for (int i = 0; i < list->u.list->num; ++i) {
+            const mpv_node& entry = list->u.list->values[i];
+            if (entry.format != MPV_FORMAT_NODE_MAP)
+                continue;
+            Track track;
+            QString type;
+            for (int k = 0; k < entry.u.list->num; ++k) {
+                const char* key = entry.u.list->keys[k];
+                const mpv_node& value = entry.u.list->values[k];
+                if (qstrcmp(key, "type") == 0)
+                    type = nodeString(value);
+                else if (qstrcmp(key, "id") == 0 && value.format == MPV_FORMAT_INT64)
+                    track.id = value.u.int64;
+                else if (qstrcmp(key, "lang") == 0)
+                    track.language = nodeString(value);
+                else if (qstrcmp(key, "title") == 0)
+                    track.title = nodeString(value);
+                else if (qstrcmp(key, "selected") == 0 && value.format == MPV_FORMAT_FLAG)
+                    track.selected = value.u.flag;
+                else if (qstrcmp(key, "external") == 0 && value.format == MPV_FORMAT_FLAG)
+                    track.external = value.u.flag;
+            }
+            if (type == u"audio" || type == u"sub") {
+                track.type = type == u"audio" ? Track::Audio : Track::Subtitle;
+                m_tracks.append(track);
+            }
         }
-        mpv_hook_continue(handle, hook);
+    emit tracksChanged();
+}
+
+void MpvCore::hooked(const mpv_event_hook& hook)
+{
+    // The film that started last: before it is opened, the code page of
+    // its subtitles is set; once open, its picture not yet decoded, its
+    // turn. Set and let go on elsewhere: both calls wait for the core.
+    const bool opening = qstrcmp(hook.name, "on_load") == 0;
+    const QFuture<QString> value = (opening ? m_codepages : m_orientations).value(m_startedLoad);
+    const char* option = opening ? "file-local-options/sub-codepage" : "file-local-options/vf";
+    mpv_handle* handle = m_handle;
+    const quint64 id = hook.id;
+    m_hooks.removeIf([](const QFuture<void>& done) { return done.isFinished(); });
+    m_hooks.append(QtConcurrent::run([handle, id, value, option]() noexcept {
+        if (value.isValid()) {
+            const QByteArray text = value.result().toUtf8();
+            // For this film only; should the player refuse, it goes on
+            // as it would have.
+            if (!text.isEmpty())
+                mpv_set_property_string(handle, option, text.constData());
+        }
+        mpv_hook_continue(handle, id);
     }));
 }

@@ -15,6 +15,7 @@
 class QImage;
 struct mpv_handle;
 struct mpv_render_context;
+struct mpv_event_hook;
 
 // Owns the libmpv player: its options, its callbacks and their hand-off to
 // the GUI thread, its events and the order of its teardown. The only class
@@ -41,6 +42,24 @@ public:
     void setVolume(double volume);
     double volume() const { return m_volume; }
     int droppedFrames() const { return int(m_droppedOutput + m_droppedDecoder); }
+
+    // An audio track or a subtitle of the film, as the player lists it.
+    struct Track {
+        enum Type { Audio, Subtitle } type = Audio;
+        qint64 id = 0;
+        QString language;
+        QString title;
+        bool selected = false;
+        bool external = false;
+    };
+    QList<Track> tracks() const { return m_tracks; }
+    // Plays the film's audio track or subtitle id; subtitle 0 is none. For
+    // this film only: the next one starts with its own defaults.
+    void selectTrack(Track::Type type, qint64 id);
+    // The subtitle text on screen now, as the player last reported it.
+    QString subtitleText() const { return m_subtitleText; }
+    // The film's picture is HDR and reaches the renderer tone-mapped.
+    bool toneMapped() const { return m_colour == Colour::Mapped; }
 
     enum class Rendered { Nothing, SameFrame, NewFrame, OtherFilm };
     // Renders the current video frame into image (32-bit, any stride),
@@ -71,6 +90,7 @@ signals:
     void volumeChanged(double volume);
     void muteChanged(bool muted);
     void fileLoaded();
+    void tracksChanged();
     // The load is over; failure is the player's reason when it could not
     // be played, else empty.
     void fileEnded(qint64 load, const QString& failure);
@@ -85,7 +105,7 @@ private:
     // What a queued command was, for its answer. Control is a stop: like a
     // load, it changes what plays.
     struct Pending {
-        enum Kind { Load, Control, Command, Property } kind;
+        enum Kind { Load, Control, Command, Property, ToneMap } kind;
         // The load, for Load.
         qint64 load = 0;
         // The property set, for Property, and its format when the player's
@@ -105,7 +125,10 @@ private:
     void handleEvents();
     bool answered(quint64 id, int status, const void* result);
     void propertyChanged(const void* property);
-    void preloaded(quint64 hook);
+    void hooked(const mpv_event_hook& hook);
+    bool colourSettled(bool fresh);
+    void colourKnown(const QString& gamma);
+    void readTracks(const void* node);
     void postWakeup();
 
     mpv_handle* m_handle = nullptr;
@@ -130,6 +153,16 @@ private:
     // How each loaded film's picture is turned, read beside the player's
     // own opening of it; by load.
     QHash<qint64, QFuture<QString>> m_orientations;
+    // The code page of the text subtitles beside each film, by load.
+    QHash<qint64, QFuture<QString>> m_codepages;
+    // Whether the latest film's picture is HDR, known from its first
+    // decoded frame: until then, and until its tone mapping is in place,
+    // none of its frames is shown.
+    enum class Colour { Unknown, Asked, Plain, Mapping, Mapped };
+    Colour m_colour = Colour::Unknown;
+    quint64 m_colourQuery = 0;
+    QList<Track> m_tracks;
+    QString m_subtitleText;
     // Films let go on from their hook, off this thread.
     QList<QFuture<void>> m_hooks;
     double m_volume = 100;
