@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QImage>
+#include <QTimer>
 #include <QtConcurrent>
 
 #include <mpv/client.h>
@@ -320,8 +321,7 @@ bool MpvCore::colourSettled(bool fresh)
     switch (m_colour) {
     case Colour::Unknown:
         // Its first frame is decoded: ask what it is, and let it wait.
-        m_colourQuery = ++m_lastReply;
-        if (mpv_get_property_async(m_handle, m_colourQuery, "video-dec-params/gamma", MPV_FORMAT_STRING) < 0) {
+        if (!askColour("video-dec-params/gamma")) {
             m_colour = Colour::Plain;
             return true;
         }
@@ -332,6 +332,7 @@ bool MpvCore::colourSettled(bool fresh)
     case Colour::Mapping:
         // Frames from before the tone mapping.
         discard(fresh);
+        askMapped();
         return false;
     case Colour::Plain:
     case Colour::Mapped:
@@ -340,16 +341,49 @@ bool MpvCore::colourSettled(bool fresh)
     return true;
 }
 
+bool MpvCore::askColour(const char* property)
+{
+    m_colourQuery = ++m_lastReply;
+    return mpv_get_property_async(m_handle, m_colourQuery, property, MPV_FORMAT_STRING) >= 0;
+}
+
+void MpvCore::askMapped()
+{
+    // Once the filters are set and no answer is awaited: the output takes
+    // the new picture once the player has set itself up for it, and has
+    // dropped what it held from before.
+    if (m_colour == Colour::Mapping && m_toneMapSet && m_colourQuery == 0 && !askColour("video-out-params/gamma"))
+        m_colourQuery = 0;
+}
+
 void MpvCore::colourKnown(const QString& gamma)
 {
     m_colourQuery = 0;
-    if (gamma != u"pq" && gamma != u"hlg") {
+    const bool hdr = gamma == u"pq" || gamma == u"hlg";
+    if (m_colour == Colour::Mapping) {
+        if (hdr) {
+            // Not yet: again shortly, or with the next frame.
+            QTimer::singleShot(20, this, [this, load = m_startedLoad] {
+                if (load == m_startedLoad)
+                    askMapped();
+            });
+            return;
+        }
+        m_colour = Colour::Mapped;
+        // A frame handed over before the output was set up again can still
+        // be waiting: the next one is the first of the new picture.
+        if (nextIsNew())
+            discard(true);
+        return;
+    }
+    if (!hdr) {
         m_colour = Colour::Plain;
         // The frame that waited.
         QMetaObject::invokeMethod(this, &MpvCore::frameReady, Qt::QueuedConnection);
         return;
     }
     m_colour = Colour::Mapping;
+    m_toneMapSet = false;
     const QFuture<QString> orientation = m_orientations.value(m_startedLoad);
     QByteArray filters = toneMap;
     if (orientation.isValid() && orientation.isFinished() && !orientation.result().isEmpty())
@@ -507,8 +541,13 @@ bool MpvCore::answered(quint64 id, int status, const void* result)
     case Pending::ToneMap:
         // Refused, the picture is shown as it comes.
         if (pending.load == m_startedLoad && m_colour == Colour::Mapping) {
-            m_colour = status < 0 ? Colour::Plain : Colour::Mapped;
-            QMetaObject::invokeMethod(this, &MpvCore::frameReady, Qt::QueuedConnection);
+            m_toneMapSet = true;
+            if (status < 0) {
+                m_colour = Colour::Plain;
+                QMetaObject::invokeMethod(this, &MpvCore::frameReady, Qt::QueuedConnection);
+            } else {
+                askMapped();
+            }
         }
         break;
     case Pending::Command:

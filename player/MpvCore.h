@@ -128,6 +128,8 @@ private:
     void hooked(const mpv_event_hook& hook);
     bool colourSettled(bool fresh);
     void colourKnown(const QString& gamma);
+    bool askColour(const char* property);
+    void askMapped();
     void readTracks(const void* node);
     void postWakeup();
 
@@ -161,6 +163,7 @@ private:
     enum class Colour { Unknown, Asked, Plain, Mapping, Mapped };
     Colour m_colour = Colour::Unknown;
     quint64 m_colourQuery = 0;
+    bool m_toneMapSet = false;
     QList<Track> m_tracks;
     QString m_subtitleText;
     // Films let go on from their hook, off this thread.
