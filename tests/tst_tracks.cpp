@@ -116,6 +116,15 @@ class TracksTest : public FormsFixture {
         return texts;
     }
 
+    // Through the window, as the X server delivers it: a press of the right
+    // button asks for the context menu.
+    void rightClickOnThePicture()
+    {
+        VideoView* view = player()->videoView();
+        QWindow* window = view->window()->windowHandle();
+        QTest::mouseClick(window, Qt::RightButton, {}, view->mapTo(view->window(), view->rect().center()));
+    }
+
 private slots:
     void initTestCase() { QVERIFY(dir.isValid()); }
 
@@ -192,6 +201,150 @@ private slots:
         QVERIFY(drawn > 5);
         QVERIFY2(wrong == 0, qPrintable(QStringLiteral("%1 of %2 frames wrong").arg(wrong).arg(drawn)));
         QVERIFY(player()->isPlaying());
+        QVERIFY(!error->seen);
+    }
+
+    // A subtitle file beside the film with its name, in any case and in the
+    // encodings Serbian subtitles come in, is shown with the right letters.
+    void subtitlesBesideTheFilm_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("codec");
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<QString>("text");
+        const QString latin = QStringLiteral("Đak šeće ćuteći, čika Žika");
+        const QString cyrillic = QStringLiteral("Ђак шета ћутећи, чика Жика");
+        const QString srt = QStringLiteral("1\r\n00:00:00,000 --> 00:00:30,000\r\n%1\r\n");
+        QTest::newRow("UTF-8 .srt") << "utf8.srt" << "utf-8" << srt.arg(latin) << latin;
+        QTest::newRow("Windows-1250 .SRT") << "cp1250.SRT" << "cp1250" << srt.arg(latin) << latin;
+        QTest::newRow("Windows-1251 .Srt") << "cp1251.Srt" << "cp1251" << srt.arg(cyrillic) << cyrillic;
+        QTest::newRow("UTF-8 Cyrillic .vtt") << "vtt.vtt" << "utf-8"
+                                             << QStringLiteral("WEBVTT\n\n00:00:00.000 --> 00:00:30.000\n%1\n").arg(cyrillic) << cyrillic;
+        QTest::newRow("Windows-1250 .ass")
+            << "ass.ass" << "cp1250"
+            << QStringLiteral("[Script Info]\nScriptType: v4.00+\nPlayResX: 384\nPlayResY: 288\n\n[V4+ Styles]\n"
+                              "Format: Name, Fontname, Fontsize, PrimaryColour, OutlineColour, BorderStyle, Outline, Shadow, Alignment, MarginV\n"
+                              "Style: Default,DejaVu Sans,20,&H00FFFFFF,&H00000000,1,2,0,2,10\n\n[Events]\n"
+                              "Format: Layer, Start, End, Style, Text\nDialogue: 0,0:00:00.00,0:00:30.00,Default,%1\n")
+                   .arg(latin)
+            << latin;
+        QTest::newRow("Windows-1251 MicroDVD .sub") << "micro.sub" << "cp1251" << QStringLiteral("{1}{1}25.000\n{0}{750}%1\n{760}{800}-\n").arg(cyrillic) << cyrillic;
+    }
+    void subtitlesBesideTheFilm()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, codec);
+        QFETCH(QString, content);
+        QFETCH(QString, text);
+        const QString base = QFileInfo(name).completeBaseName();
+        const QString film = dir.filePath(base + QStringLiteral(".mkv"));
+        QVERIFY(run(QStringLiteral("ffmpeg -nostdin -loglevel error -y -f lavfi -i color=c=0x404040:s=640x360:r=25:d=30 "
+                                   "-c:v libx264 -preset ultrafast '%1' && printf '%2' | iconv -f utf-8 -t %3 > '%4'")
+                        .arg(film, content, codec, name)));
+        auto error = dismissNextError();
+        playAtTheMinute(film);
+        QTRY_VERIFY_WITH_TIMEOUT(player()->framesDrawn() > 3, 20000);
+        const MpvCore::Track* sub = nullptr;
+        QTRY_VERIFY((sub = selected(MpvCore::Track::Subtitle)));
+        QVERIFY(sub->external);
+        QTRY_COMPARE(player()->core()->subtitleText(), text);
+
+        // On screen, large enough to read: in fullscreen, white letters on
+        // the dark picture's lower part, none in its upper part.
+        player()->setFullScreenMode(true);
+        QTRY_VERIFY(player()->isFullScreen() && player()->videoView()->width() > 600);
+        const int frames = player()->framesDrawn();
+        QTRY_VERIFY(player()->framesDrawn() > frames + 3);
+        const QImage shot = onScreen();
+        const auto white = [&](int top, int bottom) {
+            int n = 0;
+            for (int y = top; y < bottom; ++y)
+                for (int x = 0; x < shot.width(); ++x)
+                    n += qGray(shot.pixel(x, y)) > 200;
+            return n;
+        };
+        if (const QByteArray keep = qgetenv("PUSTIFILM_TEST_SHOTS"); !keep.isEmpty())
+            shot.save(QString::fromLocal8Bit(keep) + QLatin1Char('/') + name + QStringLiteral(".png"));
+        QVERIFY2(white(shot.height() * 2 / 3, shot.height()) > 500, "no subtitle in the picture's lower part");
+        QCOMPARE(white(0, shot.height() / 2), 0);
+        player()->setFullScreenMode(false);
+        QVERIFY(!error->seen);
+    }
+
+    // The menu lists the film's audio tracks and subtitles by language and
+    // title, switches them while it plays, from a right click on the
+    // picture or from the bar's button, turns the subtitles off, and the
+    // choice holds only for that film.
+    void tracksAreSwitchedFromTheMenu()
+    {
+        const QString film = dir.filePath(QStringLiteral("tracks.mkv"));
+        QVERIFY(run(QStringLiteral(
+            "printf '1\\n00:00:00,000 --> 00:00:30,000\\nSRPSKI\\n' > sr.srt && "
+            "printf '1\\n00:00:00,000 --> 00:00:30,000\\nENGLISH\\n' > en.srt && "
+            "ffmpeg -nostdin -loglevel error -y -f lavfi -i color=c=0x404040:s=640x360:r=25:d=30 "
+            "-f lavfi -i sine=f=440:d=30 -f lavfi -i sine=f=880:d=30 -i sr.srt -i en.srt "
+            "-map 0 -map 1 -map 2 -map 3 -map 4 -c:v libx264 -preset ultrafast -c:a libvorbis -c:s srt "
+            "-metadata:s:a:0 language=eng -metadata:s:a:0 title=Original "
+            "-metadata:s:a:1 language=srp -metadata:s:a:1 title=Sinhronizacija "
+            "-metadata:s:s:0 language=srp -metadata:s:s:1 language=eng "
+            "-disposition:s:0 default -disposition:s:1 0 '%1'").arg(film)));
+        auto error = dismissNextError();
+        TrackMenu* menu = player()->trackMenu();
+        QToolButton* button = player()->controlBar()->tracksButton();
+        QVERIFY(!button->isEnabled());
+        const auto atStart = [&] {
+            QTRY_VERIFY_WITH_TIMEOUT(player()->core()->tracks().size() == 4, 20000);
+            QTRY_VERIFY(selected(MpvCore::Track::Audio) && selected(MpvCore::Track::Subtitle));
+            QCOMPARE(selected(MpvCore::Track::Audio)->title, QStringLiteral("Original"));
+            QCOMPARE(selected(MpvCore::Track::Subtitle)->language, QStringLiteral("srp"));
+            QTRY_COMPARE(player()->core()->subtitleText(), QStringLiteral("SRPSKI"));
+        };
+        playAtTheMinute(film);
+        atStart();
+        QVERIFY(button->isEnabled());
+
+        // A right click on the picture.
+        rightClickOnThePicture();
+        QTRY_VERIFY(menu->isVisible());
+        QCOMPARE(entries(menu), (QStringList{QStringLiteral("[Zvuk]"), QStringLiteral("Engleski – Original"),
+                                             QStringLiteral("Srpski – Sinhronizacija"), QStringLiteral("[Titl]"),
+                                             QStringLiteral("Bez titla"), QStringLiteral("Srpski"), QStringLiteral("Engleski")}));
+        QVERIFY(clickEntry(menu, QStringLiteral("Srpski – Sinhronizacija")));
+        QTRY_VERIFY(!menu->isVisible());
+        QTRY_COMPARE(selected(MpvCore::Track::Audio)->title, QStringLiteral("Sinhronizacija"));
+
+        // The bar's button: the English subtitle.
+        bool clicked = false;
+        QTimer::singleShot(0, this, [&] {
+            QTRY_VERIFY(menu->isVisible());
+            clicked = clickEntry(menu, QStringLiteral("Engleski"));
+        });
+        click(button);
+        QTRY_VERIFY(clicked);
+        QTRY_COMPARE(player()->core()->subtitleText(), QStringLiteral("ENGLISH"));
+        QCOMPARE(selected(MpvCore::Track::Subtitle)->language, QStringLiteral("eng"));
+
+        // And none.
+        rightClickOnThePicture();
+        QTRY_VERIFY(menu->isVisible());
+        QVERIFY(clickEntry(menu, QStringLiteral("Bez titla")));
+        QTRY_VERIFY(!selected(MpvCore::Track::Subtitle));
+        QTRY_COMPARE(player()->core()->subtitleText(), QString());
+        rightClickOnThePicture();
+        QTRY_VERIFY(menu->isVisible());
+        QStringList checked;
+        for (QAction* action : menu->actions())
+            if (action->isChecked())
+                checked << action->text();
+        QCOMPARE(checked, (QStringList{QStringLiteral("Srpski – Sinhronizacija"), QStringLiteral("Bez titla")}));
+        menu->close();
+        QVERIFY(player()->isPlaying());
+
+        // Another film, then this one again: its own tracks as it marks them.
+        player()->setURL(QStringLiteral(TEST_MEDIA_DIR "/clip.avi"));
+        QTRY_VERIFY(player()->core()->tracks().size() == 1);
+        player()->setURL(film);
+        atStart();
         QVERIFY(!error->seen);
     }
 };
