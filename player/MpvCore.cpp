@@ -135,10 +135,8 @@ MpvCore::MpvCore(QObject* parent) : QObject(parent)
                                 {"frame-drop-count", MPV_FORMAT_INT64}, {"decoder-frame-drop-count", MPV_FORMAT_INT64},
                                 {"track-list", MPV_FORMAT_NODE}, {"sub-text", MPV_FORMAT_STRING}})
         check(mpv_observe_property(m_handle, 0, name, format), QStringLiteral("Plejer ne javlja stanje"));
-    // Each film waits, before it is opened, until the code page of its
-    // subtitles is known, and once opened until its picture's turn is.
-    for (const char* hook : {"on_load", "on_preloaded"})
-        check(mpv_hook_add(m_handle, 0, hook, 0), QStringLiteral("Plejer ne javlja stanje"));
+    // Each film waits, once opened, until its picture's turn is known.
+    check(mpv_hook_add(m_handle, 0, "on_preloaded", 0), QStringLiteral("Plejer ne javlja stanje"));
 
     // Callbacks come from the player's threads; each posts at most one
     // pending event to the GUI thread.
@@ -211,8 +209,13 @@ qint64 MpvCore::loadFile(const QString& absolutePath)
 {
     const QByteArray file = absolutePath.toUtf8();
     const qint64 load = m_lastLoad + 1;
-    // The tracks the film itself marks, whatever was chosen for the last one.
-    command({"loadfile", file.constData(), "replace", "aid=auto,sid=auto"},
+    // The tracks the film itself marks, whatever was chosen for the last
+    // one, and the code page of the subtitles beside it. (Read here: the
+    // player opens them before any hook of ours could set it.)
+    QByteArray options = "aid=auto,sid=auto";
+    if (const QString codepage = SubtitleFiles::codepageFor(absolutePath); !codepage.isEmpty())
+        options += ",sub-codepage=" + codepage.toLatin1();
+    command({"loadfile", file.constData(), "replace", options.constData()},
             {Pending::Load, load, {}, 0, QStringLiteral("Film \"%1\" ne može da se pusti").arg(absolutePath)});
     m_lastLoad = load;
     m_ownPicture = false;
@@ -224,20 +227,12 @@ qint64 MpvCore::loadFile(const QString& absolutePath)
             return QString();
         }
     }));
-    m_codepages.insert(load, QtConcurrent::run([absolutePath]() noexcept {
-        try {
-            return SubtitleFiles::codepageFor(absolutePath);
-        } catch (...) {
-            return QString();
-        }
-    }));
     // A load the player replaced before it started is never ended either.
     const auto trim = [](auto& byLoad) {
         while (byLoad.size() > 8)
             byLoad.erase(std::min_element(byLoad.keyBegin(), byLoad.keyEnd()).base());
     };
     trim(m_orientations);
-    trim(m_codepages);
     trim(m_loadOfEntry);
     return load;
 }
@@ -483,13 +478,12 @@ void MpvCore::handleEvents()
             m_colourQuery = 0;
             break;
         case MPV_EVENT_HOOK:
-            hooked(*static_cast<mpv_event_hook*>(ev->data));
+            preloaded(static_cast<mpv_event_hook*>(ev->data)->id);
             break;
         case MPV_EVENT_END_FILE: {
             auto* end = static_cast<mpv_event_end_file*>(ev->data);
             const qint64 load = m_loadOfEntry.take(end->playlist_entry_id);
             m_orientations.remove(load);
-            m_codepages.remove(load);
             if (end->reason == MPV_END_FILE_REASON_ERROR) {
                 postWakeup();
                 emit fileEnded(load, reasonText(end->error));
@@ -516,7 +510,6 @@ bool MpvCore::answered(quint64 id, int status, const void* result)
         --m_controlsPending;
         if (status < 0) {
             m_orientations.remove(pending.load);
-            m_codepages.remove(pending.load);
             emit fileEnded(pending.load, reasonText(status));
             return true;
         }
@@ -629,25 +622,22 @@ void MpvCore::readTracks(const void* data)
     emit tracksChanged();
 }
 
-void MpvCore::hooked(const mpv_event_hook& hook)
+void MpvCore::preloaded(quint64 hook)
 {
-    // The film that started last: before it is opened, the code page of
-    // its subtitles is set; once open, its picture not yet decoded, its
-    // turn. Set and let go on elsewhere: both calls wait for the core.
-    const bool opening = qstrcmp(hook.name, "on_load") == 0;
-    const QFuture<QString> value = (opening ? m_codepages : m_orientations).value(m_startedLoad);
-    const char* option = opening ? "file-local-options/sub-codepage" : "file-local-options/vf";
+    // The only hook: the film that started last is open, its picture not
+    // yet decoded. Its turn is set and the film let go on elsewhere: both
+    // calls wait for the core.
+    const QFuture<QString> orientation = m_orientations.value(m_startedLoad);
     mpv_handle* handle = m_handle;
-    const quint64 id = hook.id;
     m_hooks.removeIf([](const QFuture<void>& done) { return done.isFinished(); });
-    m_hooks.append(QtConcurrent::run([handle, id, value, option]() noexcept {
-        if (value.isValid()) {
-            const QByteArray text = value.result().toUtf8();
-            // For this film only; should the player refuse, it goes on
-            // as it would have.
-            if (!text.isEmpty())
-                mpv_set_property_string(handle, option, text.constData());
+    m_hooks.append(QtConcurrent::run([handle, hook, orientation]() noexcept {
+        if (orientation.isValid()) {
+            const QByteArray filters = orientation.result().toUtf8();
+            // For this film only; should the player refuse, it shows the
+            // picture as stored.
+            if (!filters.isEmpty())
+                mpv_set_property_string(handle, "file-local-options/vf", filters.constData());
         }
-        mpv_hook_continue(handle, id);
+        mpv_hook_continue(handle, hook);
     }));
 }

@@ -15,7 +15,6 @@
 class QImage;
 struct mpv_handle;
 struct mpv_render_context;
-struct mpv_event_hook;
 
 // Owns the libmpv player: its options, its callbacks and their hand-off to
 // the GUI thread, its events and the order of its teardown. The only class
@@ -125,7 +124,7 @@ private:
     void handleEvents();
     bool answered(quint64 id, int status, const void* result);
     void propertyChanged(const void* property);
-    void hooked(const mpv_event_hook& hook);
+    void preloaded(quint64 hook);
     bool colourSettled(bool fresh);
     void colourKnown(const QString& gamma);
     bool askColour(const char* property);
@@ -155,8 +154,6 @@ private:
     // How each loaded film's picture is turned, read beside the player's
     // own opening of it; by load.
     QHash<qint64, QFuture<QString>> m_orientations;
-    // The code page of the text subtitles beside each film, by load.
-    QHash<qint64, QFuture<QString>> m_codepages;
     // Whether the latest film's picture is HDR, known from its first
     // decoded frame: until then, and until its tone mapping is in place,
     // none of its frames is shown.
