@@ -306,6 +306,10 @@ private slots:
         // A right click on the picture.
         rightClickOnThePicture();
         QTRY_VERIFY(menu->isVisible());
+        if (const QByteArray keep = qgetenv("PUSTIFILM_TEST_SHOTS"); !keep.isEmpty()) {
+            QTest::qWait(200);
+            menu->screen()->grabWindow(0).save(QString::fromLocal8Bit(keep) + QStringLiteral("/menu.png"));
+        }
         QCOMPARE(entries(menu), (QStringList{QStringLiteral("[Zvuk]"), QStringLiteral("Engleski – Original"),
                                              QStringLiteral("Srpski – Sinhronizacija"), QStringLiteral("[Titl]"),
                                              QStringLiteral("Bez titla"), QStringLiteral("Srpski"), QStringLiteral("Engleski")}));
