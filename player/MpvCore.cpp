@@ -3,6 +3,7 @@
 
 #include "Orientation.h"
 #include "SubtitleFiles.h"
+#include "ToneMap.h"
 #include "support/Error.h"
 
 #include <QCoreApplication>
@@ -37,13 +38,6 @@ double saneSeconds(double seconds)
 {
     return std::isfinite(seconds) ? std::clamp(seconds, 0.0, double(INT_MAX)) : 0.0;
 }
-
-// HDR to SDR on its way to the software renderer, which knows neither PQ
-// nor HLG (peaks come out white, BT.2020 colours too bright): linear light
-// at 100 cd/m² for white, BT.709 primaries, highlights rolled off (mobius
-// keeps the tones below them nearly as they are), back to BT.709.
-constexpr char toneMap[] = "lavfi=[zscale=t=linear:npl=100,format=gbrpf32le,zscale=p=bt709,"
-                           "tonemap=tonemap=mobius:desat=0,zscale=t=bt709:m=bt709:r=tv,format=yuv420p]";
 
 QString nodeString(const mpv_node& node)
 {
@@ -358,7 +352,7 @@ void MpvCore::colourKnown(const QString& gamma)
     if (m_colour == Colour::Mapping) {
         if (hdr) {
             // Not yet: again shortly, or with the next frame.
-            QTimer::singleShot(20, this, [this, load = m_startedLoad] {
+            QTimer::singleShot(50, this, [this, load = m_startedLoad] {
                 if (load == m_startedLoad)
                     askMapped();
             });
@@ -380,7 +374,7 @@ void MpvCore::colourKnown(const QString& gamma)
     m_colour = Colour::Mapping;
     m_toneMapSet = false;
     const QFuture<QString> orientation = m_orientations.value(m_startedLoad);
-    QByteArray filters = toneMap;
+    QByteArray filters = ToneMap::filterFor(gamma, 0);
     if (orientation.isValid() && orientation.isFinished() && !orientation.result().isEmpty())
         filters += ',' + orientation.result().toUtf8();
     char* text = filters.data();

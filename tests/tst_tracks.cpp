@@ -8,6 +8,7 @@
 #include "player/ControlBar.h"
 #include "player/MediaPlayer.h"
 #include "player/MpvCore.h"
+#include "player/ToneMap.h"
 #include "player/TrackMenu.h"
 #include "player/VideoView.h"
 
@@ -160,6 +161,8 @@ private slots:
         const QString toneMap = hdr ? QStringLiteral("-vf zscale=t=linear:npl=100,format=gbrpf32le,zscale=p=bt709,"
                                                      "tonemap=tonemap=mobius:desat=0,zscale=t=bt709:m=bt709:r=tv,format=yuv420p ")
                                     : QString();
+        if (hdr)
+            QCOMPARE(toneMap, QStringLiteral("-vf %1 ").arg(QString::fromLatin1(ToneMap::referenceChain())));
         const QString reference = dir.filePath(transfer + QStringLiteral(".png"));
         QVERIFY(run(QStringLiteral("ffmpeg -nostdin -loglevel error -y -i '%1' %2-frames:v 1 -update 1 '%3'").arg(film, toneMap, reference)));
         const QImage ref(reference);
