@@ -52,7 +52,8 @@ def main():
             finally:
                 screen.close()
             m = {hdr: {k: median([r[k] for r in got[hdr]]) for k in ("cpu", "x", "drawn", "dropped")} for hdr in got}
-            per_frame = (m[True]["cpu"] - m[False]["cpu"]) / max(m[True]["drawn"], 1) * 1000
+            # Every frame of the film is mapped, shown or not.
+            per_frame = (m[True]["cpu"] - m[False]["cpu"]) / 30 * 1000
             where = f"{kind} on {screen_size[0]}x{screen_size[1]}"
             for hdr in (False, True):
                 log(f"   {where}, {'HDR10' if hdr else 'SDR  '}: CPU {m[hdr]['cpu']:.3f} s/s (X server {m[hdr]['x']:.3f}),"

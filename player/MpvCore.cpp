@@ -373,20 +373,36 @@ void MpvCore::colourKnown(const QString& gamma)
     }
     m_colour = Colour::Mapping;
     m_toneMapSet = false;
+    // The frame that waited was decoded before the filters; the player
+    // refreshes the picture through them once they are set.
+    if (nextIsNew())
+        discard(true);
+    // Its table may take a moment to write: off this thread.
+    QtConcurrent::run([gamma]() noexcept {
+        try {
+            return ToneMap::filterFor(gamma, 0);
+        } catch (...) {
+            return "lavfi=[" + ToneMap::referenceChain() + ']';
+        }
+    }).then(this, [this, load = m_startedLoad](const QByteArray& toneMap) {
+        if (load == m_startedLoad && m_colour == Colour::Mapping)
+            setToneMap(toneMap);
+    });
+}
+
+void MpvCore::setToneMap(QByteArray filters)
+{
     const QFuture<QString> orientation = m_orientations.value(m_startedLoad);
-    QByteArray filters = ToneMap::filterFor(gamma, 0);
     if (orientation.isValid() && orientation.isFinished() && !orientation.result().isEmpty())
         filters += ',' + orientation.result().toUtf8();
     char* text = filters.data();
     const quint64 id = queue({Pending::ToneMap, m_startedLoad, {}, 0, {}});
     if (mpv_set_property_async(m_handle, id, "file-local-options/vf", MPV_FORMAT_STRING, &text) < 0) {
         m_pending.remove(id);
+        // Shown as it comes, rather than not at all.
         m_colour = Colour::Plain;
+        QMetaObject::invokeMethod(this, &MpvCore::frameReady, Qt::QueuedConnection);
     }
-    // The frame that waited was decoded before it; the player refreshes
-    // the picture through the new filters.
-    if (nextIsNew())
-        discard(true);
 }
 
 void MpvCore::discard() { discard(nextIsNew()); }

@@ -129,6 +129,7 @@ private:
     void colourKnown(const QString& gamma);
     bool askColour(const char* property);
     void askMapped();
+    void setToneMap(QByteArray filters);
     void readTracks(const void* node);
     void postWakeup();
 

@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <memory>
+#include <mutex>
 
 namespace ToneMap {
 
@@ -72,6 +74,8 @@ QByteArray referenceChain()
 QByteArray filterFor(const QString& transfer, double peakNits)
 {
     // Written once per kind of film, for the run; removed at the end.
+    static std::mutex writing;
+    const std::lock_guard lock(writing);
     static std::unique_ptr<QTemporaryDir> tables;
     if (!tables)
         tables = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/pustifilm-XXXXXX"));
@@ -89,8 +93,10 @@ QByteArray filterFor(const QString& transfer, double peakNits)
             for (int g = 0; g < tableSize; ++g)
                 for (int r = 0; r < tableSize; ++r) {
                     const auto out = mapPq(peakNits, {double(r) / (tableSize - 1), double(g) / (tableSize - 1), double(b) / (tableSize - 1)});
-                    text += QByteArray::number(out[0], 'f', 6) + ' ' + QByteArray::number(out[1], 'f', 6) + ' ' +
-                            QByteArray::number(out[2], 'f', 6) + '\n';
+                    // Points, not commas: the player runs with LC_NUMERIC=C.
+                    char line[64];
+                    const int n = std::snprintf(line, sizeof line, "%.6f %.6f %.6f\n", out[0], out[1], out[2]);
+                    text.append(line, n);
                 }
         QSaveFile file(path);
         ready = file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit();
