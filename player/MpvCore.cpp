@@ -279,7 +279,9 @@ MpvCore::Rendered MpvCore::render(QImage& image)
     const bool fresh = nextIsNew();
     // Once the latest film has started, a new frame is its own; until then
     // the output shows what the one before left.
-    if (!m_ownPicture && (m_startedLoad != m_lastLoad || !fresh)) {
+    // A frame held back while its colours were asked about may come again
+    // as a redraw: it is still this film's.
+    if (!m_ownPicture && (m_startedLoad != m_lastLoad || (!fresh && !(m_colour == Colour::Plain && m_heldBack)))) {
         discard(fresh);
         return Rendered::OtherFilm;
     }
@@ -315,6 +317,7 @@ bool MpvCore::colourSettled(bool fresh)
             return true;
         }
         m_colour = Colour::Asked;
+        m_heldBack = true;
         return false;
     case Colour::Asked:
         return false;
@@ -486,6 +489,7 @@ void MpvCore::handleEvents()
             m_ownPicture = false;
             m_colour = Colour::Unknown;
             m_colourQuery = 0;
+            m_heldBack = false;
             break;
         case MPV_EVENT_HOOK:
             preloaded(static_cast<mpv_event_hook*>(ev->data)->id);

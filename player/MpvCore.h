@@ -162,6 +162,7 @@ private:
     Colour m_colour = Colour::Unknown;
     quint64 m_colourQuery = 0;
     bool m_toneMapSet = false;
+    bool m_heldBack = false;
     QList<Track> m_tracks;
     QString m_subtitleText;
     // Films let go on from their hook, off this thread.
