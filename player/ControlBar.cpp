@@ -65,6 +65,9 @@ ControlBar::ControlBar(QWidget* parent) : QWidget(parent)
     m_stop = toolButton(this, Icons::Kind::Stop, QStringLiteral("Zaustavi"));
     m_mute = toolButton(this, Icons::Kind::Volume, QStringLiteral("Isključi zvuk"));
     m_fullScreen = toolButton(this, Icons::Kind::FullScreen, QStringLiteral("Ceo ekran"));
+    m_tracks = toolButton(this, Icons::Kind::Tracks, QStringLiteral("Zvuk i titl"));
+    m_tracks->setPopupMode(QToolButton::InstantPopup);
+    m_tracks->setEnabled(false);
 
     m_seek = new QSlider(Qt::Horizontal, this);
     m_seek->setAccessibleName(QStringLiteral("Položaj u filmu"));
@@ -95,6 +98,7 @@ ControlBar::ControlBar(QWidget* parent) : QWidget(parent)
     bottom->addWidget(m_play);
     bottom->addWidget(m_stop);
     bottom->addStretch(1);
+    bottom->addWidget(m_tracks);
     bottom->addWidget(m_mute);
     bottom->addWidget(m_volume, 2);
     bottom->addWidget(m_fullScreen);
@@ -192,6 +196,10 @@ void ControlBar::setFullScreen(bool on)
     setLook(m_fullScreen, on ? Icons::Kind::LeaveFullScreen : Icons::Kind::FullScreen,
             on ? QStringLiteral("Izađi iz celog ekrana") : QStringLiteral("Ceo ekran"));
 }
+
+void ControlBar::setTracksMenu(QMenu* menu) { m_tracks->setMenu(menu); }
+
+void ControlBar::setTracksAvailable(bool available) { m_tracks->setEnabled(available); }
 
 void ControlBar::showTime()
 {

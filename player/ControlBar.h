@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class QLabel;
+class QMenu;
 class QSlider;
 class QToolButton;
 
@@ -22,6 +23,9 @@ public:
     void setVolume(int volume);
     void setMuted(bool muted);
     void setFullScreen(bool on);
+    // The menu of the film's audio tracks and subtitles, and whether it has any.
+    void setTracksMenu(QMenu* menu);
+    void setTracksAvailable(bool available);
 
     QToolButton* playButton() const { return m_play; }
     QToolButton* stopButton() const { return m_stop; }
@@ -30,6 +34,7 @@ public:
     QToolButton* muteButton() const { return m_mute; }
     QSlider* volumeSlider() const { return m_volume; }
     QToolButton* fullScreenButton() const { return m_fullScreen; }
+    QToolButton* tracksButton() const { return m_tracks; }
 
 signals:
     void playPauseClicked();
@@ -51,6 +56,7 @@ private:
     QToolButton* m_mute;
     QSlider* m_volume;
     QToolButton* m_fullScreen;
+    QToolButton* m_tracks;
     double m_position = 0;
     double m_duration = 0;
     bool m_playing = false;

@@ -39,6 +39,17 @@ void draw(QPainter& p, Kind kind)
     case Kind::FullScreen:
     case Kind::LeaveFullScreen:
         break;
+    case Kind::Tracks:
+        // A speech bubble with two lines of text in it.
+        path.addRoundedRect(1.5, 2.5, 13, 9, 2, 2);
+        path.moveTo(4, 11);
+        path.lineTo(4, 14.5);
+        path.lineTo(8, 11);
+        path.closeSubpath();
+        path.addRect(4, 5, 8, 1.5);
+        path.addRect(4, 8, 5, 1.5);
+        path.setFillRule(Qt::OddEvenFill);
+        break;
     }
     p.fillPath(path, p.pen().color());
     QPen line = p.pen();

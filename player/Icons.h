@@ -8,6 +8,6 @@
 // desktop's icon theme: the same on every desktop, and no theme search at
 // start-up.
 namespace Icons {
-enum class Kind { Play, Pause, Stop, Volume, Muted, FullScreen, LeaveFullScreen };
+enum class Kind { Play, Pause, Stop, Volume, Muted, FullScreen, LeaveFullScreen, Tracks };
 QIcon icon(Kind kind, const QColor& colour);
 }

@@ -3,6 +3,7 @@
 #include "AutoHide.h"
 #include "ControlBar.h"
 #include "MpvCore.h"
+#include "TrackMenu.h"
 #include "VideoView.h"
 #include "FilmLoads.h"
 #include "support/Error.h"
@@ -93,6 +94,7 @@ MediaPlayer::MediaPlayer(QWidget* parent) : QWidget(parent), m_core(new MpvCore(
             p->renderFrame();
     });
     m_bar->setVolume(int(std::lround(m_core->volume())));
+    connectTracks();
 
     // The program waits for hours between films: hand the film's buffers
     // back to the system rather than keep them. Not at once: a film played
@@ -108,6 +110,26 @@ MediaPlayer::MediaPlayer(QWidget* parent) : QWidget(parent), m_core(new MpvCore(
 }
 
 MediaPlayer::~MediaPlayer() = default;
+
+void MediaPlayer::connectTracks()
+{
+    // The film's tracks, from the bar's button or a right click on the
+    // picture while it is on screen.
+    m_tracks = new TrackMenu(this);
+    m_bar->setTracksMenu(m_tracks);
+    connect(m_core, &MpvCore::tracksChanged, this, [this] {
+        m_tracks->setTracks(m_core->tracks());
+        m_bar->setTracksAvailable(m_tracks->hasTracks());
+    });
+    connectGuarded(m_tracks, &TrackMenu::trackChosen, m_core, [](MpvCore* core, MpvCore::Track::Type type, qint64 id) {
+        core->selectTrack(type, id);
+    });
+    m_view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_view, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        if (isShowingFilm() && m_tracks->hasTracks())
+            m_tracks->popup(m_view->mapToGlobal(at));
+    });
+}
 
 void MediaPlayer::setIdleOverlay(QWidget* overlay)
 {

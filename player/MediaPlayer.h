@@ -12,6 +12,7 @@ class ControlBar;
 class FilmLoads;
 class MediaPlayer;
 class MpvCore;
+class TrackMenu;
 class QTimer;
 class VideoView;
 
@@ -79,6 +80,8 @@ public:
     // The parts, for the tests and the benchmarks.
     ControlBar* controlBar() const { return m_bar; }
     VideoView* videoView() const { return m_view; }
+    TrackMenu* trackMenu() const { return m_tracks; }
+    MpvCore* core() const { return m_core; }
 
 signals:
     void fileLoaded();
@@ -108,6 +111,7 @@ private:
     void setPaused(bool paused);
     void loadFile(const QString& path);
     void refreshBar();
+    void connectTracks();
     // Shows whether a film plays, in the bar and to whoever listens.
     void showPlaying();
 
@@ -116,6 +120,7 @@ private:
     PlayerSettings m_settings{*this};
     VideoView* m_view;
     ControlBar* m_bar;
+    TrackMenu* m_tracks;
     QString m_url;
     std::unique_ptr<FilmLoads> m_loads;
     QRect m_embeddedGeometry;

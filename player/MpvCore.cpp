@@ -2,14 +2,18 @@
 #include "MpvLoader.h"
 
 #include "Orientation.h"
+#include "SubtitleFiles.h"
+#include "ToneMap.h"
 #include "support/Error.h"
 #include "support/FilmCheck.h"
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QVariant>
+#include <QTimer>
 #include <QtConcurrent>
 
 #include <mpv/client.h>
@@ -73,6 +77,11 @@ double saneSeconds(double seconds)
     return std::isfinite(seconds) ? std::clamp(seconds, 0.0, double(INT_MAX)) : 0.0;
 }
 
+QString nodeString(const mpv_node& node)
+{
+    return node.format == MPV_FORMAT_STRING ? QString::fromUtf8(node.u.string) : QString();
+}
+
 // The fourth byte of the renderer's pixels is undefined; shown on a surface
 // with alpha, it would make them see-through.
 void makeOpaque(QImage& image)
@@ -118,8 +127,10 @@ MpvCore::MpvCore(QObject* parent) : QObject(parent)
     if (!m_handle)
         throw Error(MpvLoader::withProblem(QStringLiteral("Plejer ne može da se pokrene")));
 
-    // Exactly the file it is given: no config files, scripts, on-screen
-    // controller, URL hooks, side files or playlists that point elsewhere.
+    // Exactly the file it is given, and the subtitles beside it with its
+    // name, as every player takes them: no config files, scripts, on-screen
+    // controller, URL hooks, other side files or playlists that point
+    // elsewhere.
     for (auto [name, value] : {
              std::pair{"config", "no"}, {"load-scripts", "no"}, {"ytdl", "no"}, {"osc", "no"},
              {"load-stats-overlay", "no"}, {"load-osd-console", "no"}, {"load-auto-profiles", "no"},
@@ -153,7 +164,8 @@ MpvCore::MpvCore(QObject* parent) : QObject(parent)
     for (auto [name, format] : {std::pair{"time-pos", MPV_FORMAT_DOUBLE}, {"duration", MPV_FORMAT_DOUBLE},
                                 {"pause", MPV_FORMAT_FLAG}, {"idle-active", MPV_FORMAT_FLAG},
                                 {"volume", MPV_FORMAT_DOUBLE}, {"mute", MPV_FORMAT_FLAG},
-                                {"frame-drop-count", MPV_FORMAT_INT64}, {"decoder-frame-drop-count", MPV_FORMAT_INT64}})
+                                {"frame-drop-count", MPV_FORMAT_INT64}, {"decoder-frame-drop-count", MPV_FORMAT_INT64},
+                                {"track-list", MPV_FORMAT_NODE}, {"sub-text", MPV_FORMAT_STRING}})
         check(mpv_observe_property(m_handle, 0, name, format), QStringLiteral("Plejer ne javlja stanje"));
     // Each film waits, once opened, until its picture's turn is known.
     check(mpv_hook_add(m_handle, 0, "on_preloaded", 0), QStringLiteral("Plejer ne javlja stanje"));
@@ -255,26 +267,68 @@ qint64 MpvCore::loadFile(const QString& absolutePath)
     const int fd = opened.fd;
     const QByteArray file = "fd://" + QByteArray::number(fd);
     const qint64 load = m_lastLoad + 1;
+    // The tracks the film itself marks, whatever was chosen for the last
+    // one, and the code page of the subtitles beside it.
+    QByteArray options = "aid=auto,sid=auto";
+    if (const QString codepage = SubtitleFiles::codepageFor(absolutePath); !codepage.isEmpty())
+        options += ",sub-codepage=" + codepage.toLatin1();
     try {
-        command({"loadfile", file.constData(), "replace"}, {Pending::Load, load, {}, 0, what});
+        command({"loadfile", file.constData(), "replace", options.constData()}, {Pending::Load, load, {}, 0, what});
     } catch (...) {
         ::close(fd);
         throw;
     }
     m_files.insert(load, fd);
+    // The player has only the descriptor: the subtitles beside the film are
+    // handed to it once the film is open.
+    m_subtitles.insert(load, SubtitleFiles::filesFor(absolutePath));
     m_lastLoad = load;
     m_ownPicture = false;
-    while (m_loadOfEntry.size() > 8)
-        m_loadOfEntry.erase(std::min_element(m_loadOfEntry.keyBegin(), m_loadOfEntry.keyEnd()).base());
+    // A load the player replaced before it started is never ended either.
+    const auto trim = [](auto& byLoad) {
+        while (byLoad.size() > 8)
+            byLoad.erase(std::min_element(byLoad.keyBegin(), byLoad.keyEnd()).base());
+    };
+    trim(m_subtitles);
+    trim(m_loadOfEntry);
     return load;
+}
+
+void MpvCore::addSubtitles(qint64 load)
+{
+    bool first = true;
+    const QList<SubtitleFiles::File> subtitles = m_subtitles.take(load);
+    for (const SubtitleFiles::File& subtitle : subtitles) {
+        // Text through a checked descriptor, as the film; a VobSub by its
+        // name, which the file of its pictures shares.
+        QByteArray url;
+        if (subtitle.path.endsWith(QLatin1String(".idx"), Qt::CaseInsensitive)) {
+            url = QFile::encodeName(subtitle.path);
+        } else {
+            const OpenedFilm opened = openFilm(subtitle.path);
+            if (opened.fd < 0)
+                continue;
+            m_files.insert(load, opened.fd);
+            url = "fd://" + QByteArray::number(opened.fd);
+        }
+        const QByteArray title = QFileInfo(subtitle.path).fileName().toUtf8();
+        const QByteArray language = subtitle.language.toUtf8();
+        try {
+            // The first shown, as a player shows the subtitles beside a film.
+            command({"sub-add", url.constData(), first ? "select" : "auto", title.constData(), language.constData()},
+                    {Pending::Command, 0, {}, 0, {}});
+            first = false;
+        } catch (...) {
+            // One the player refuses is left out; the film plays on.
+        }
+    }
 }
 
 void MpvCore::closeFile(qint64 load)
 {
-    if (const auto found = m_files.constFind(load); found != m_files.cend()) {
-        ::close(*found);
-        m_files.erase(found);
-    }
+    for (const int fd : m_files.values(load))
+        ::close(fd);
+    m_files.remove(load);
 }
 
 void MpvCore::closeFilesBefore(qint64 load)
@@ -308,6 +362,16 @@ void MpvCore::seek(double seconds)
     command({"seek", to.constData(), "absolute"}, {Pending::Command, 0, {}, 0, QStringLiteral("Plejer ne može da premota film")});
 }
 
+void MpvCore::selectTrack(Track::Type type, qint64 id)
+{
+    QByteArray value = type == Track::Subtitle && id <= 0 ? QByteArray("no") : QByteArray::number(id);
+    char* text = value.data();
+    // The player keeps a choice for the films after this one; each load
+    // asks for its own defaults again.
+    setProperty(type == Track::Audio ? "aid" : "sid", MPV_FORMAT_STRING, &text,
+                type == Track::Audio ? QStringLiteral("Plejer ne može da promeni zvuk") : QStringLiteral("Plejer ne može da promeni titl"));
+}
+
 void MpvCore::setVolume(double volume)
 {
     setProperty("volume", MPV_FORMAT_DOUBLE, &volume, QStringLiteral("Plejer ne može da podesi jačinu zvuka"));
@@ -326,10 +390,16 @@ bool MpvCore::skipOtherFilm()
     const bool fresh = nextIsNew();
     // Once the latest film has started, a new frame is its own; until then
     // the output shows what the one before left.
-    if (m_ownPicture || (m_startedLoad == m_lastLoad && fresh))
+    if (m_ownPicture)
         return false;
-    discard(fresh);
-    return true;
+    // A frame held back while its colours were asked about may come again
+    // as a redraw: it is still this film's.
+    if (m_startedLoad != m_lastLoad || (!fresh && !(m_colour == Colour::Plain && m_heldBack))) {
+        discard(fresh);
+        return true;
+    }
+    // None is shown before its colours are known and, for HDR, mapped.
+    return !colourSettled(fresh);
 }
 
 MpvCore::Rendered MpvCore::render(QImage& image, bool opaque)
@@ -357,6 +427,111 @@ MpvCore::Rendered MpvCore::render(QImage& image, bool opaque)
     if (opaque)
         makeOpaque(image);
     return fresh ? Rendered::NewFrame : Rendered::SameFrame;
+}
+
+bool MpvCore::colourSettled(bool fresh)
+{
+    switch (m_colour) {
+    case Colour::Unknown:
+        // Its first frame is decoded: ask what it is, and let it wait.
+        if (!askColour("video-dec-params/gamma")) {
+            m_colour = Colour::Plain;
+            return true;
+        }
+        m_colour = Colour::Asked;
+        m_heldBack = true;
+        return false;
+    case Colour::Asked:
+        return false;
+    case Colour::Mapping:
+        // Frames from before the tone mapping.
+        discard(fresh);
+        askMapped();
+        return false;
+    case Colour::Plain:
+    case Colour::Mapped:
+        break;
+    }
+    return true;
+}
+
+bool MpvCore::askColour(const char* property)
+{
+    m_colourQuery = ++m_lastReply;
+    return mpv_get_property_async(m_handle, m_colourQuery, property, MPV_FORMAT_STRING) >= 0;
+}
+
+void MpvCore::askMapped()
+{
+    // Once the filters are set and no answer is awaited: the output takes
+    // the new picture once the player has set itself up for it, and has
+    // dropped what it held from before.
+    if (m_colour == Colour::Mapping && m_toneMapSet && m_colourQuery == 0 && !askColour("video-out-params/gamma"))
+        m_colourQuery = 0;
+}
+
+void MpvCore::colourKnown(const QString& gamma)
+{
+    m_colourQuery = 0;
+    const bool hdr = gamma == u"pq" || gamma == u"hlg";
+    if (m_colour == Colour::Mapping) {
+        if (hdr) {
+            // Not yet: again shortly, or with the next frame.
+            QTimer::singleShot(50, this, [this, load = m_startedLoad] {
+                if (load == m_startedLoad)
+                    askMapped();
+            });
+            return;
+        }
+        m_colour = Colour::Mapped;
+        // A frame handed over before the output was set up again can still
+        // be waiting: the next one is the first of the new picture.
+        if (nextIsNew())
+            discard(true);
+        return;
+    }
+    if (!hdr) {
+        m_colour = Colour::Plain;
+        // The frame that waited.
+        QMetaObject::invokeMethod(this, &MpvCore::frameReady, Qt::QueuedConnection);
+        return;
+    }
+    m_colour = Colour::Mapping;
+    m_toneMapSet = false;
+    // The frame that waited was decoded before the filters; the player
+    // refreshes the picture through them once they are set.
+    if (nextIsNew())
+        discard(true);
+    // Its table may take a moment to write: off this thread.
+    QtConcurrent::run([gamma]() noexcept {
+        try {
+            return ToneMap::filterFor(gamma, 0);
+        } catch (...) {
+            return "lavfi=[" + ToneMap::referenceChain() + ']';
+        }
+    }).then(this, [this, load = m_startedLoad](const QByteArray& toneMap) {
+        if (load == m_startedLoad && m_colour == Colour::Mapping)
+            setToneMap(toneMap);
+    });
+}
+
+void MpvCore::setToneMap(QByteArray filters)
+{
+    QByteArray turn;
+    {
+        const std::lock_guard held(m_turns->lock);
+        turn = m_turns->byLoad.value(m_startedLoad);
+    }
+    if (!turn.isEmpty())
+        filters += ',' + turn;
+    char* text = filters.data();
+    const quint64 id = queue({Pending::ToneMap, m_startedLoad, {}, 0, {}});
+    if (mpv_set_property_async(m_handle, id, "file-local-options/vf", MPV_FORMAT_STRING, &text) < 0) {
+        m_pending.remove(id);
+        // Shown as it comes, rather than not at all.
+        m_colour = Colour::Plain;
+        QMetaObject::invokeMethod(this, &MpvCore::frameReady, Qt::QueuedConnection);
+    }
 }
 
 void MpvCore::discard() { discard(nextIsNew()); }
@@ -413,8 +588,13 @@ void MpvCore::handleEvents()
             propertyChanged(ev->data);
             break;
         case MPV_EVENT_GET_PROPERTY_REPLY:
-            if (ev->error >= 0)
+            if (ev->reply_userdata != 0) {
+                const auto* prop = static_cast<const mpv_event_property*>(ev->data);
+                if (ev->reply_userdata == m_colourQuery)
+                    colourKnown(ev->error >= 0 && prop->format == MPV_FORMAT_STRING ? QString::fromUtf8(*static_cast<char**>(prop->data)) : QString());
+            } else if (ev->error >= 0) {
                 propertyChanged(ev->data);
+            }
             break;
         case MPV_EVENT_COMMAND_REPLY:
         case MPV_EVENT_SET_PROPERTY_REPLY: {
@@ -428,6 +608,7 @@ void MpvCore::handleEvents()
             break;
         }
         case MPV_EVENT_FILE_LOADED:
+            addSubtitles(m_startedLoad);
             emit fileLoaded();
             break;
         case MPV_EVENT_START_FILE:
@@ -437,6 +618,9 @@ void MpvCore::handleEvents()
             if (m_startedLoad)
                 closeFilesBefore(m_startedLoad);
             m_ownPicture = false;
+            m_colour = Colour::Unknown;
+            m_colourQuery = 0;
+            m_heldBack = false;
             break;
         case MPV_EVENT_HOOK:
             preloaded(static_cast<mpv_event_hook*>(ev->data)->id);
@@ -493,6 +677,18 @@ bool MpvCore::answered(quint64 id, int status, const void* result)
                 mpv_get_property_async(m_handle, 0, pending.property.constData(), mpv_format(pending.format));
         }
         break;
+    case Pending::ToneMap:
+        // Refused, the picture is shown as it comes.
+        if (pending.load == m_startedLoad && m_colour == Colour::Mapping) {
+            m_toneMapSet = true;
+            if (status < 0) {
+                m_colour = Colour::Plain;
+                QMetaObject::invokeMethod(this, &MpvCore::frameReady, Qt::QueuedConnection);
+            } else {
+                askMapped();
+            }
+        }
+        break;
     case Pending::Command:
         break;
     }
@@ -531,6 +727,45 @@ void MpvCore::propertyChanged(const void* data)
         m_droppedOutput = count;
     else if (name == "decoder-frame-drop-count")
         m_droppedDecoder = count;
+    else if (name == "sub-text")
+        m_subtitleText = has && prop->format == MPV_FORMAT_STRING ? QString::fromUtf8(*static_cast<char**>(prop->data)) : QString();
+    else if (name == "track-list")
+        readTracks(has && prop->format == MPV_FORMAT_NODE ? prop->data : nullptr);
+}
+
+void MpvCore::readTracks(const void* data)
+{
+    m_tracks.clear();
+    const auto* list = static_cast<const mpv_node*>(data);
+    if (list && list->format == MPV_FORMAT_NODE_ARRAY)
+        for (int i = 0; i < list->u.list->num; ++i) {
+            const mpv_node& entry = list->u.list->values[i];
+            if (entry.format != MPV_FORMAT_NODE_MAP)
+                continue;
+            Track track;
+            QString type;
+            for (int k = 0; k < entry.u.list->num; ++k) {
+                const char* key = entry.u.list->keys[k];
+                const mpv_node& value = entry.u.list->values[k];
+                if (qstrcmp(key, "type") == 0)
+                    type = nodeString(value);
+                else if (qstrcmp(key, "id") == 0 && value.format == MPV_FORMAT_INT64)
+                    track.id = value.u.int64;
+                else if (qstrcmp(key, "lang") == 0)
+                    track.language = nodeString(value);
+                else if (qstrcmp(key, "title") == 0)
+                    track.title = nodeString(value);
+                else if (qstrcmp(key, "selected") == 0 && value.format == MPV_FORMAT_FLAG)
+                    track.selected = value.u.flag;
+                else if (qstrcmp(key, "external") == 0 && value.format == MPV_FORMAT_FLAG)
+                    track.external = value.u.flag;
+            }
+            if (type == u"audio" || type == u"sub") {
+                track.type = type == u"audio" ? Track::Audio : Track::Subtitle;
+                m_tracks.append(track);
+            }
+        }
+    emit tracksChanged();
 }
 
 void MpvCore::preloaded(quint64 hook)
@@ -540,12 +775,16 @@ void MpvCore::preloaded(quint64 hook)
     // set, and the film let go on elsewhere: these calls wait for the core.
     mpv_handle* handle = m_handle;
     m_hooks.removeIf([](const QFuture<void>& done) { return done.isFinished(); });
-    m_hooks.append(QtConcurrent::run([handle, hook]() noexcept {
+    m_hooks.append(QtConcurrent::run([handle, hook, turns = m_turns, load = m_startedLoad]() noexcept {
         mpv_node tracks{};
         if (mpv_get_property(handle, "track-list", MPV_FORMAT_NODE, &tracks) >= 0) {
             QByteArray filters;
             try {
                 filters = Orientation::filtersFor(toVariant(tracks).toList()).toUtf8();
+                const std::lock_guard held(turns->lock);
+                turns->byLoad.insert(load, filters);
+                while (turns->byLoad.size() > 8)
+                    turns->byLoad.erase(std::min_element(turns->byLoad.keyBegin(), turns->byLoad.keyEnd()).base());
             } catch (...) {
             }
             mpv_free_node_contents(&tracks);

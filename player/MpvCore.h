@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Inside.h"
+#include "SubtitleFiles.h"
 
 #include <QByteArray>
 #include <QFuture>
@@ -11,6 +12,8 @@
 
 #include <atomic>
 #include <initializer_list>
+#include <memory>
+#include <mutex>
 
 class QImage;
 struct mpv_handle;
@@ -43,6 +46,24 @@ public:
     double volume() const { return m_volume; }
     int droppedFrames() const { return int(m_droppedOutput + m_droppedDecoder); }
 
+    // An audio track or a subtitle of the film, as the player lists it.
+    struct Track {
+        enum Type { Audio, Subtitle } type = Audio;
+        qint64 id = 0;
+        QString language;
+        QString title;
+        bool selected = false;
+        bool external = false;
+    };
+    QList<Track> tracks() const { return m_tracks; }
+    // Plays the film's audio track or subtitle id; subtitle 0 is none. For
+    // this film only: the next one starts with its own defaults.
+    void selectTrack(Track::Type type, qint64 id);
+    // The subtitle text on screen now, as the player last reported it.
+    QString subtitleText() const { return m_subtitleText; }
+    // The film's picture is HDR and reaches the renderer tone-mapped.
+    bool toneMapped() const { return m_colour == Colour::Mapped; }
+
     enum class Rendered { Nothing, SameFrame, NewFrame, OtherFilm };
     // Renders the current video frame into image (32-bit, any stride),
     // with the fourth byte of every pixel set when opaque. Says whether it
@@ -74,6 +95,7 @@ signals:
     void volumeChanged(double volume);
     void muteChanged(bool muted);
     void fileLoaded();
+    void tracksChanged();
     // The load is over; failure is the player's reason when it could not
     // be played, else empty.
     void fileEnded(qint64 load, const QString& failure);
@@ -88,7 +110,7 @@ private:
     // What a queued command was, for its answer. Control is a stop: like a
     // load, it changes what plays.
     struct Pending {
-        enum Kind { Load, Control, Command, Property } kind;
+        enum Kind { Load, Control, Command, Property, ToneMap } kind;
         // The load, for Load.
         qint64 load = 0;
         // The property set, for Property, and its format when the player's
@@ -101,6 +123,7 @@ private:
 
     void setOption(const char* name, const char* value);
     void closeFile(qint64 load);
+    void addSubtitles(qint64 load);
     void closeFilesBefore(qint64 load);
     bool nextIsNew();
     void discard(bool fresh);
@@ -111,6 +134,12 @@ private:
     bool answered(quint64 id, int status, const void* result);
     void propertyChanged(const void* property);
     void preloaded(quint64 hook);
+    bool colourSettled(bool fresh);
+    void colourKnown(const QString& gamma);
+    bool askColour(const char* property);
+    void askMapped();
+    void setToneMap(QByteArray filters);
+    void readTracks(const void* node);
     void postWakeup();
 
     mpv_handle* m_handle = nullptr;
@@ -133,9 +162,28 @@ private:
     // The latest load has rendered a frame of its own.
     bool m_ownPicture = false;
     // The files handed to the player, by load, until it is done with them.
-    QHash<qint64, int> m_files;
+    QMultiHash<qint64, int> m_files;
+    // The subtitle files beside each loaded film, added once it is open.
+    QHash<qint64, QList<SubtitleFiles::File>> m_subtitles;
+    // Whether the latest film's picture is HDR, known from its first
+    // decoded frame: until then, and until its tone mapping is in place,
+    // none of its frames is shown.
+    enum class Colour { Unknown, Asked, Plain, Mapping, Mapped };
+    Colour m_colour = Colour::Unknown;
+    quint64 m_colourQuery = 0;
+    bool m_toneMapSet = false;
+    bool m_heldBack = false;
+    QList<Track> m_tracks;
+    QString m_subtitleText;
     // Films let go on from their hook, off this thread.
     QList<QFuture<void>> m_hooks;
+    // How each film's picture is turned, by load, as its hook found it off
+    // this thread: a later change of its filters keeps the turn.
+    struct Turns {
+        std::mutex lock;
+        QHash<qint64, QByteArray> byLoad;
+    };
+    std::shared_ptr<Turns> m_turns = std::make_shared<Turns>();
     double m_volume = 100;
     qint64 m_droppedOutput = 0;
     qint64 m_droppedDecoder = 0;

@@ -1,0 +1,360 @@
+// A film's picture and its tracks through the real program: HDR films
+// tone-mapped as ffmpeg maps them, subtitles beside a film in the
+// encodings Serbian subtitles come in, and the menu that switches audio
+// tracks and subtitles while the film plays.
+
+#include "support.h"
+
+#include "player/ControlBar.h"
+#include "player/MediaPlayer.h"
+#include "player/MpvCore.h"
+#include "player/ToneMap.h"
+#include "player/TrackMenu.h"
+#include "player/VideoView.h"
+
+#include <QMenu>
+#include <QProcess>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+namespace {
+
+// The seven bars of SMPTE bars, sampled across the upper part of a picture.
+QList<QRgb> barsIn(const QImage& image, const QRect& picture)
+{
+    QList<QRgb> bars;
+    for (int i = 0; i < 7; ++i)
+        bars << image.pixel(picture.left() + picture.width() * (2 * i + 1) / 14, picture.top() + picture.height() / 4);
+    return bars;
+}
+
+int distance(QRgb a, QRgb b)
+{
+    return qMax(qAbs(qRed(a) - qRed(b)), qMax(qAbs(qGreen(a) - qGreen(b)), qAbs(qBlue(a) - qBlue(b))));
+}
+
+QString describe(const QList<QRgb>& bars)
+{
+    QStringList parts;
+    for (QRgb c : bars)
+        parts << QStringLiteral("%1,%2,%3").arg(qRed(c)).arg(qGreen(c)).arg(qBlue(c));
+    return parts.join(QStringLiteral(" | "));
+}
+
+} // namespace
+
+class TracksTest : public FormsFixture {
+    Q_OBJECT
+    QTemporaryDir dir;
+    MediaPlayer* player() { return Form1->plejer; }
+
+    bool run(const QString& script)
+    {
+        QProcess sh;
+        sh.setWorkingDirectory(dir.path());
+        sh.start(QStringLiteral("sh"), {QStringLiteral("-c"), script});
+        if (!sh.waitForFinished(120000) || sh.exitCode() != 0) {
+            qWarning("%s", sh.readAllStandardError().constData());
+            return false;
+        }
+        return true;
+    }
+
+    // Through the real scheduler: prepared before the minute, handed over
+    // at it.
+    void playAtTheMinute(const QString& path)
+    {
+        Form1->film = path;
+        fakeClock.set(10, 14, 30);
+        confirmTime(10, 15);
+        for (QTime at : {QTime(10, 14, 57, 1), QTime(10, 15, 0, 1)}) {
+            fakeClock.set(at.hour(), at.minute(), at.second(), at.msec());
+            deliverTick();
+        }
+    }
+
+    QImage onScreen()
+    {
+        VideoView* view = player()->videoView();
+        const QPoint at = view->mapToGlobal(QPoint(0, 0));
+        return view->screen()->grabWindow(0, at.x(), at.y(), view->width(), view->height()).toImage().convertToFormat(QImage::Format_RGB32);
+    }
+
+    // Where a film of this size is shown in the frame: letterboxed, centred.
+    static QRect fitted(QSize film, QSize frame)
+    {
+        const QSize shown = film.scaled(frame, Qt::KeepAspectRatio);
+        return QRect(QPoint((frame.width() - shown.width()) / 2, (frame.height() - shown.height()) / 2), shown);
+    }
+
+    const MpvCore::Track* selected(MpvCore::Track::Type type)
+    {
+        static MpvCore::Track found;
+        for (const MpvCore::Track& t : player()->core()->tracks())
+            if (t.type == type && t.selected) {
+                found = t;
+                return &found;
+            }
+        return nullptr;
+    }
+
+    // Clicks the menu's entry with this text, as the user does.
+    static bool clickEntry(QMenu* menu, const QString& text)
+    {
+        for (QAction* action : menu->actions())
+            if (action->text() == text && action->isEnabled() && !action->isSeparator()) {
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+                return true;
+            }
+        return false;
+    }
+    static QStringList entries(QMenu* menu)
+    {
+        QStringList texts;
+        for (QAction* action : menu->actions())
+            texts << (action->isSeparator() ? QStringLiteral("[%1]").arg(action->text()) : action->text());
+        return texts;
+    }
+
+    // Through the window, as the X server delivers it: a press of the right
+    // button asks for the context menu.
+    void rightClickOnThePicture()
+    {
+        VideoView* view = player()->videoView();
+        QWindow* window = view->window()->windowHandle();
+        QTest::mouseClick(window, Qt::RightButton, {}, view->mapTo(view->window(), view->rect().center()));
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(dir.isValid()); }
+
+    // SMPTE bars in PQ (HDR10) and HLG land within 10 of ffmpeg's own
+    // tone-mapped reference in every bar; an SDR film takes no extra step
+    // and shows as ffmpeg decodes it.
+    void hdrIsToneMapped_data()
+    {
+        QTest::addColumn<QString>("transfer");
+        QTest::addColumn<bool>("hdr");
+        QTest::addColumn<bool>("prepared");
+        QTest::newRow("PQ (HDR10)") << "smpte2084" << true << true;
+        QTest::newRow("HLG") << "arib-std-b67" << true << true;
+        QTest::newRow("SDR") << "bt709" << false << true;
+        QTest::newRow("PQ over a playing film") << "smpte2084" << true << false;
+    }
+    void hdrIsToneMapped()
+    {
+        QFETCH(QString, transfer);
+        QFETCH(bool, hdr);
+        QFETCH(bool, prepared);
+        const QString film = dir.filePath(transfer + QStringLiteral(".mkv"));
+        const QString prim = hdr ? QStringLiteral("bt2020") : QStringLiteral("bt709");
+        const QString matrix = hdr ? QStringLiteral("bt2020nc") : QStringLiteral("bt709");
+        // 10-bit HEVC tagged as a phone or a camera tags it.
+        if (!QFile::exists(film))
+            QVERIFY(run(QStringLiteral("ffmpeg -nostdin -loglevel error -y -f lavfi -i smptebars=size=320x240:rate=25 -t 20 "
+                                   "-vf zscale=tin=bt709:min=bt709:pin=bt709:rin=tv:t=%1:m=%2:p=%3:r=tv:npl=100,format=yuv420p10le "
+                                   "-c:v libx265 -preset ultrafast -x265-params log-level=error:colorprim=%3:transfer=%1:colormatrix=%2 "
+                                   "-color_primaries %3 -color_trc %1 -colorspace %2 '%4'")
+                        .arg(transfer, matrix, prim, film)));
+        // ffmpeg's own picture of it: tone-mapped by the same chain, or as it is.
+        const QString toneMap = hdr ? QStringLiteral("-vf zscale=t=linear:npl=100,format=gbrpf32le,zscale=p=bt709,"
+                                                     "tonemap=tonemap=mobius:desat=0,zscale=t=bt709:m=bt709:r=tv,format=yuv420p ")
+                                    : QString();
+        if (hdr)
+            QCOMPARE(toneMap, QStringLiteral("-vf %1 ").arg(QString::fromLatin1(ToneMap::referenceChain())));
+        const QString reference = dir.filePath(transfer + QStringLiteral(".png"));
+        QVERIFY(run(QStringLiteral("ffmpeg -nostdin -loglevel error -y -i '%1' %2-frames:v 1 -update 1 '%3'").arg(film, toneMap, reference)));
+        const QImage ref(reference);
+        QCOMPARE(ref.size(), QSize(320, 240));
+        const QList<QRgb> expected = barsIn(ref, ref.rect());
+
+        auto error = dismissNextError();
+        // No frame of the film is ever shown before it is tone-mapped.
+        int wrong = 0, drawn = 0;
+        connect(player(), &MediaPlayer::frameDrawn, this, [&] {
+            const QImage& frame = heldFrame(player()->videoView());
+            const QList<QRgb> bars = barsIn(frame, fitted({320, 240}, frame.size()));
+            ++drawn;
+            if (distance(bars[0], expected[0]) > 10 && !wrong++)
+                qWarning("frame %d: %s", drawn, qPrintable(describe(bars)));
+        });
+        if (prepared) {
+            playAtTheMinute(film);
+        } else {
+            player()->setURL(QStringLiteral(TEST_MEDIA_DIR "/clip.avi"));
+            QTRY_VERIFY(player()->framesDrawn() > 3);
+            drawn = wrong = 0;
+            player()->setURL(film);
+        }
+        QCOMPARE(player()->URL(), film);
+        QTRY_VERIFY_WITH_TIMEOUT(drawn > 5, 20000);
+        QVERIFY2(!error->seen, qPrintable(error->text));
+        QCOMPARE(player()->core()->toneMapped(), hdr);
+
+        const QImage& frame = heldFrame(player()->videoView());
+        const QRect picture = fitted({320, 240}, frame.size());
+        const QList<QRgb> painted = barsIn(frame, picture);
+        const QImage screen = onScreen();
+        const QList<QRgb> shown = barsIn(screen, fitted({320, 240}, screen.size()));
+        for (int i = 0; i < 7; ++i) {
+            QVERIFY2(distance(painted[i], expected[i]) <= 10, qPrintable(QStringLiteral("bar %1: painted %2, ffmpeg %3").arg(i).arg(describe(painted), describe(expected))));
+            QVERIFY2(distance(shown[i], expected[i]) <= 10, qPrintable(QStringLiteral("bar %1: on screen %2, ffmpeg %3").arg(i).arg(describe(shown), describe(expected))));
+        }
+        QVERIFY(drawn > 5);
+        QVERIFY2(wrong == 0, qPrintable(QStringLiteral("%1 of %2 frames wrong").arg(wrong).arg(drawn)));
+        QVERIFY(player()->isPlaying());
+        QVERIFY(!error->seen);
+    }
+
+    // A subtitle file beside the film with its name, in any case and in the
+    // encodings Serbian subtitles come in, is shown with the right letters.
+    void subtitlesBesideTheFilm_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("codec");
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<QString>("text");
+        const QString latin = QStringLiteral("Đak šeće ćuteći, čika Žika");
+        const QString cyrillic = QStringLiteral("Ђак шета ћутећи, чика Жика");
+        const QString srt = QStringLiteral("1\r\n00:00:00,000 --> 00:00:30,000\r\n%1\r\n");
+        QTest::newRow("UTF-8 .srt") << "utf8.srt" << "utf-8" << srt.arg(latin) << latin;
+        QTest::newRow("Windows-1250 .SRT") << "cp1250.SRT" << "cp1250" << srt.arg(latin) << latin;
+        QTest::newRow("Windows-1251 .Srt") << "cp1251.Srt" << "cp1251" << srt.arg(cyrillic) << cyrillic;
+        QTest::newRow("UTF-8 Cyrillic .vtt") << "vtt.vtt" << "utf-8"
+                                             << QStringLiteral("WEBVTT\n\n00:00:00.000 --> 00:00:30.000\n%1\n").arg(cyrillic) << cyrillic;
+        QTest::newRow("Windows-1250 .ass")
+            << "ass.ass" << "cp1250"
+            << QStringLiteral("[Script Info]\nScriptType: v4.00+\nPlayResX: 384\nPlayResY: 288\n\n[V4+ Styles]\n"
+                              "Format: Name, Fontname, Fontsize, PrimaryColour, OutlineColour, BorderStyle, Outline, Shadow, Alignment, MarginV\n"
+                              "Style: Default,DejaVu Sans,20,&H00FFFFFF,&H00000000,1,2,0,2,10\n\n[Events]\n"
+                              "Format: Layer, Start, End, Style, Text\nDialogue: 0,0:00:00.00,0:00:30.00,Default,%1\n")
+                   .arg(latin)
+            << latin;
+        QTest::newRow("Windows-1251 MicroDVD .sub") << "micro.sub" << "cp1251" << QStringLiteral("{1}{1}25.000\n{0}{750}%1\n{760}{800}-\n").arg(cyrillic) << cyrillic;
+    }
+    void subtitlesBesideTheFilm()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, codec);
+        QFETCH(QString, content);
+        QFETCH(QString, text);
+        const QString base = QFileInfo(name).completeBaseName();
+        const QString film = dir.filePath(base + QStringLiteral(".mkv"));
+        QVERIFY(run(QStringLiteral("ffmpeg -nostdin -loglevel error -y -f lavfi -i color=c=0x404040:s=640x360:r=25:d=30 "
+                                   "-c:v libx264 -preset ultrafast '%1' && printf '%2' | iconv -f utf-8 -t %3 > '%4'")
+                        .arg(film, content, codec, name)));
+        auto error = dismissNextError();
+        playAtTheMinute(film);
+        QTRY_VERIFY_WITH_TIMEOUT(player()->framesDrawn() > 3, 20000);
+        const MpvCore::Track* sub = nullptr;
+        QTRY_VERIFY((sub = selected(MpvCore::Track::Subtitle)));
+        QVERIFY(sub->external);
+        QTRY_COMPARE(player()->core()->subtitleText(), text);
+
+        // On screen, large enough to read: in fullscreen, white letters on
+        // the dark picture's lower part, none in its upper part.
+        player()->setFullScreenMode(true);
+        QTRY_VERIFY(player()->isFullScreen() && player()->videoView()->width() > 600);
+        const int frames = player()->framesDrawn();
+        QTRY_VERIFY(player()->framesDrawn() > frames + 3);
+        const QImage shot = onScreen();
+        const auto white = [&](int top, int bottom) {
+            int n = 0;
+            for (int y = top; y < bottom; ++y)
+                for (int x = 0; x < shot.width(); ++x)
+                    n += qGray(shot.pixel(x, y)) > 200;
+            return n;
+        };
+        if (const QByteArray keep = qgetenv("PUSTIFILM_TEST_SHOTS"); !keep.isEmpty())
+            shot.save(QString::fromLocal8Bit(keep) + QLatin1Char('/') + name + QStringLiteral(".png"));
+        QVERIFY2(white(shot.height() * 2 / 3, shot.height()) > 500, "no subtitle in the picture's lower part");
+        QCOMPARE(white(0, shot.height() / 2), 0);
+        player()->setFullScreenMode(false);
+        QVERIFY(!error->seen);
+    }
+
+    // The menu lists the film's audio tracks and subtitles by language and
+    // title, switches them while it plays, from a right click on the
+    // picture or from the bar's button, turns the subtitles off, and the
+    // choice holds only for that film.
+    void tracksAreSwitchedFromTheMenu()
+    {
+        const QString film = dir.filePath(QStringLiteral("tracks.mkv"));
+        QVERIFY(run(QStringLiteral(
+            "printf '1\\n00:00:00,000 --> 00:00:30,000\\nSRPSKI\\n' > sr.srt && "
+            "printf '1\\n00:00:00,000 --> 00:00:30,000\\nENGLISH\\n' > en.srt && "
+            "ffmpeg -nostdin -loglevel error -y -f lavfi -i color=c=0x404040:s=640x360:r=25:d=30 "
+            "-f lavfi -i sine=f=440:d=30 -f lavfi -i sine=f=880:d=30 -i sr.srt -i en.srt "
+            "-map 0 -map 1 -map 2 -map 3 -map 4 -c:v libx264 -preset ultrafast -c:a libvorbis -c:s srt "
+            "-metadata:s:a:0 language=eng -metadata:s:a:0 title=Original "
+            "-metadata:s:a:1 language=srp -metadata:s:a:1 title=Sinhronizacija "
+            "-metadata:s:s:0 language=srp -metadata:s:s:1 language=eng "
+            "-disposition:s:0 default -disposition:s:1 0 '%1'").arg(film)));
+        auto error = dismissNextError();
+        TrackMenu* menu = player()->trackMenu();
+        QToolButton* button = player()->controlBar()->tracksButton();
+        QVERIFY(!button->isEnabled());
+        const auto atStart = [&] {
+            QTRY_VERIFY_WITH_TIMEOUT(player()->core()->tracks().size() == 4, 20000);
+            QTRY_VERIFY(selected(MpvCore::Track::Audio) && selected(MpvCore::Track::Subtitle));
+            QCOMPARE(selected(MpvCore::Track::Audio)->title, QStringLiteral("Original"));
+            QCOMPARE(selected(MpvCore::Track::Subtitle)->language, QStringLiteral("srp"));
+            QTRY_COMPARE(player()->core()->subtitleText(), QStringLiteral("SRPSKI"));
+        };
+        playAtTheMinute(film);
+        atStart();
+        QVERIFY(button->isEnabled());
+
+        // A right click on the picture.
+        rightClickOnThePicture();
+        QTRY_VERIFY(menu->isVisible());
+        if (const QByteArray keep = qgetenv("PUSTIFILM_TEST_SHOTS"); !keep.isEmpty()) {
+            QTest::qWait(200);
+            menu->screen()->grabWindow(0).save(QString::fromLocal8Bit(keep) + QStringLiteral("/menu.png"));
+        }
+        QCOMPARE(entries(menu), (QStringList{QStringLiteral("[Zvuk]"), QStringLiteral("Engleski – Original"),
+                                             QStringLiteral("Srpski – Sinhronizacija"), QStringLiteral("[Titl]"),
+                                             QStringLiteral("Bez titla"), QStringLiteral("Srpski"), QStringLiteral("Engleski")}));
+        QVERIFY(clickEntry(menu, QStringLiteral("Srpski – Sinhronizacija")));
+        QTRY_VERIFY(!menu->isVisible());
+        QTRY_COMPARE(selected(MpvCore::Track::Audio)->title, QStringLiteral("Sinhronizacija"));
+
+        // The bar's button: the English subtitle.
+        bool clicked = false;
+        QTimer::singleShot(0, this, [&] {
+            QTRY_VERIFY(menu->isVisible());
+            clicked = clickEntry(menu, QStringLiteral("Engleski"));
+        });
+        click(button);
+        QTRY_VERIFY(clicked);
+        QTRY_COMPARE(player()->core()->subtitleText(), QStringLiteral("ENGLISH"));
+        QCOMPARE(selected(MpvCore::Track::Subtitle)->language, QStringLiteral("eng"));
+
+        // And none.
+        rightClickOnThePicture();
+        QTRY_VERIFY(menu->isVisible());
+        QVERIFY(clickEntry(menu, QStringLiteral("Bez titla")));
+        QTRY_VERIFY(!selected(MpvCore::Track::Subtitle));
+        QTRY_COMPARE(player()->core()->subtitleText(), QString());
+        rightClickOnThePicture();
+        QTRY_VERIFY(menu->isVisible());
+        QStringList checked;
+        for (QAction* action : menu->actions())
+            if (action->isChecked())
+                checked << action->text();
+        QCOMPARE(checked, (QStringList{QStringLiteral("Srpski – Sinhronizacija"), QStringLiteral("Bez titla")}));
+        menu->close();
+        QVERIFY(player()->isPlaying());
+
+        // Another film, then this one again: its own tracks as it marks them.
+        player()->setURL(QStringLiteral(TEST_MEDIA_DIR "/clip.avi"));
+        QTRY_VERIFY(player()->core()->tracks().size() == 1);
+        player()->setURL(film);
+        atStart();
+        QVERIFY(!error->seen);
+    }
+};
+
+PUSTIFILM_TEST_MAIN(TracksTest)
+#include "tst_tracks.moc"
