@@ -8,6 +8,7 @@
 #include "support/Charset.h"
 #include "windows/ArmedPanel.h"
 
+#include <QAbstractButton>
 #include <QCloseEvent>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -49,6 +50,10 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent)
     connectGuarded(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
     connectGuarded(Timer1, &QTimer::timeout, this, &TForm1::tick);
     setUpArmedPanel();
+    // Buttons are reached by Tab; a click leaves the focus where it was, so
+    // the player keeps its keys.
+    for (QAbstractButton* button : findChildren<QAbstractButton*>())
+        button->setFocusPolicy(Qt::TabFocus);
 
     // No screen blanking over a playing film, no idle sleep through the
     // minute.

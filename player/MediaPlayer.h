@@ -87,6 +87,7 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     friend class PlayerSettings;
@@ -99,6 +100,9 @@ private:
     void becomeIdle();
     void toggleMute();
     void seek(double seconds);
+    // The keys of the whole window the player is in; whether it took it.
+    bool windowKey(QKeyEvent* event);
+    void stepVolume(int step);
     void setPaused(bool paused);
     void loadFile(const QString& path);
     void refreshBar();
