@@ -256,6 +256,7 @@ void TForm1::updateArmedPanel()
         m_armedPanel->showArmed(film, Form2->sat, Form2->minut, m_lastReading, m_missed);
     else
         m_armedPanel->showNotArmed(film);
+    m_armedPanel->setFilmNote(filmNote());
     // A film on screen came through setURL; one prepared out of sight, or
     // just dropped, is not on screen.
     m_armedPanel->setVisible(!plejer->isFilmOnScreen());

@@ -55,6 +55,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:
@@ -69,6 +70,8 @@ private:
     void updateArmedPanel();
     void noteTick(const QDateTime& now);
     void takeDroppedFilms(const QList<QUrl>& urls);
+    // What the idle area warns of the chosen film, or empty text.
+    QString filmNote() const;
 
     QStringList m_nameFilters;
     int m_filterIndex = 0;

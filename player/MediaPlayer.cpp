@@ -326,6 +326,8 @@ void MediaPlayer::setFullScreenMode(bool on)
 
 void MediaPlayer::keyPressEvent(QKeyEvent* event)
 {
+    if (windowKey(event, true))
+        return;
     if (event->key() == Qt::Key_Escape && m_fullScreen) {
         guarded([this] { setFullScreenMode(false); });
         event->accept();
@@ -336,16 +338,18 @@ void MediaPlayer::keyPressEvent(QKeyEvent* event)
 
 bool MediaPlayer::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+    if (event->type() != QEvent::KeyPress || watched == this || !watched->isWidgetType())
         return false;
     // Only this window's keys (embedded, the main window; in fullscreen,
-    // the player itself), never a dialog's.
-    if (static_cast<QWidget*>(watched)->window() != window())
+    // the player itself), never a dialog's. Handed to the player as its
+    // own, so whatever watches its keys sees them too.
+    if (static_cast<QWidget*>(watched)->window() != window() || !windowKey(static_cast<QKeyEvent*>(event), false))
         return false;
-    return windowKey(static_cast<QKeyEvent*>(event));
+    QCoreApplication::sendEvent(this, event);
+    return true;
 }
 
-bool MediaPlayer::windowKey(QKeyEvent* event)
+bool MediaPlayer::windowKey(QKeyEvent* event, bool act)
 {
     if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
         return false;
@@ -354,9 +358,11 @@ bool MediaPlayer::windowKey(QKeyEvent* event)
     const QWidget* focus = QApplication::focusWidget();
     if (focus && focus->testAttribute(Qt::WA_InputMethodEnabled))
         return false;
-    const auto take = [event](auto action) {
-        guarded(action);
-        event->accept();
+    const auto take = [event, act](auto action) {
+        if (act) {
+            guarded(action);
+            event->accept();
+        }
         return true;
     };
     constexpr double seekStep = 5;
@@ -369,7 +375,8 @@ bool MediaPlayer::windowKey(QKeyEvent* event)
     case Qt::Key_F: return take([this] { setFullScreenMode(!m_fullScreen); });
     case Qt::Key_M: return take([this] { toggleMute(); });
     case Qt::Key_Left: return take([this] { seek(std::max(0.0, m_position - seekStep)); });
-    case Qt::Key_Right: return take([this] { seek(m_duration > 0 ? std::min(m_duration, m_position + seekStep) : m_position + seekStep); });
+    case Qt::Key_Right:
+        return take([this] { seek(m_duration > 0 ? std::min(m_duration, m_position + seekStep) : m_position + seekStep); });
     case Qt::Key_Up: return take([this] { stepVolume(volumeStep); });
     case Qt::Key_Down: return take([this] { stepVolume(-volumeStep); });
     default: return false;

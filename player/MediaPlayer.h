@@ -100,8 +100,9 @@ private:
     void becomeIdle();
     void toggleMute();
     void seek(double seconds);
-    // The keys of the whole window the player is in; whether it took it.
-    bool windowKey(QKeyEvent* event);
+    // The keys of the whole window the player is in: whether event is one,
+    // done when act says so.
+    bool windowKey(QKeyEvent* event, bool act);
     void stepVolume(int step);
     void setPaused(bool paused);
     void loadFile(const QString& path);

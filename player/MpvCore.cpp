@@ -3,6 +3,7 @@
 
 #include "Orientation.h"
 #include "support/Error.h"
+#include "support/FilmCheck.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -190,7 +191,7 @@ void MpvCore::setProperty(const char* name, int format, void* value, const QStri
 
 qint64 MpvCore::loadFile(const QString& absolutePath)
 {
-    const QByteArray file = absolutePath.toUtf8();
+    const QByteArray file = filmSystemName(absolutePath);
     const qint64 load = m_lastLoad + 1;
     command({"loadfile", file.constData(), "replace"},
             {Pending::Load, load, {}, 0, QStringLiteral("Film \"%1\" ne može da se pusti").arg(absolutePath)});

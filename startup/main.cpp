@@ -52,10 +52,7 @@ int main(int argc, char** argv)
     // Opened while Qt starts; the main window's player waits for it.
     MpvLoader::startLoading();
     // Help and the version need no display.
-    QStringList given;
-    for (int i = 0; i < argc; ++i)
-        given << QString::fromLocal8Bit(argv[i]);
-    const CommandLine early = CommandLine::parse(given);
+    const CommandLine early = CommandLine::parse(CommandLine::arguments(argc, argv));
     if (early.action == CommandLine::Action::Help || early.action == CommandLine::Action::Version) {
         const QString text = early.action == CommandLine::Action::Help ? CommandLine::usage() : CommandLine::version();
         std::fputs(text.toLocal8Bit().constData(), stdout);
@@ -69,7 +66,7 @@ int main(int argc, char** argv)
     Application app(argc, argv);
     qInstallMessageHandler(qtMessages);
     // What is left once Qt has taken its own options out.
-    const CommandLine command = CommandLine::parse(QCoreApplication::arguments());
+    const CommandLine command = CommandLine::parse(CommandLine::arguments(argc, argv));
     if (command.action == CommandLine::Action::Fail) {
         std::fputs(command.error.toLocal8Bit().constData(), stderr);
         return 2;

@@ -23,6 +23,10 @@ public:
     // last such minute went by between two ticks.
     void showArmed(const QString& film, int hour, int minute, const QDateTime& now, bool missed);
 
+    // A warning about the chosen film under its name (empty: none), kept
+    // until replaced.
+    void setFilmNote(const QString& note);
+
     QPushButton* cancelButton() const { return m_cancel; }
     // The texts shown, top to bottom.
     QStringList lines() const;
@@ -49,6 +53,7 @@ private:
 
     QLabel* m_notice;
     QLabel* m_film;
+    QLabel* m_filmNote;
     QLabel* m_caption;
     QLabel* m_when;
     QLabel* m_countdown;
