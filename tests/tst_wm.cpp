@@ -60,6 +60,15 @@ QList<int> numbersIn(const QString& output)
     return numbers;
 }
 
+QString windowManagerName()
+{
+    const QList<WId> check = windowsIn(rootProperty(QStringLiteral("_NET_SUPPORTING_WM_CHECK")));
+    if (check.isEmpty())
+        return {};
+    const QString name = xprop(check.constFirst(), QStringLiteral("_NET_WM_NAME"));
+    return name.section(QLatin1Char('"'), 1, 1);
+}
+
 bool windowManagerRunning() { return hasValue(rootProperty(QStringLiteral("_NET_SUPPORTING_WM_CHECK"))); }
 
 // The client area in root coordinates, as the X server has it.
@@ -188,9 +197,12 @@ private slots:
         QCOMPARE(windowsIn(xprop(time, QStringLiteral("WM_TRANSIENT_FOR"))), QList<WId>{Form1->winId()});
         QVERIFY(xprop(time, QStringLiteral("_NET_WM_WINDOW_TYPE"))
                     .contains(QLatin1String("_NET_WM_WINDOW_TYPE_DIALOG")));
+        // No taskbar entry of its own, on every showing: told so, where a
+        // taskbar does not leave out a dialog transient for a window it shows.
+        QVERIFY2(statesOf(time).contains(QLatin1String("_NET_WM_STATE_SKIP_TASKBAR")), qPrintable(statesOf(time).join(' ')));
+        QVERIFY(!statesOf(Form1->winId()).contains(QLatin1String("_NET_WM_STATE_SKIP_TASKBAR")));
         if (m_wm) {
-            // Above the main window, and no taskbar entry of its own: a
-            // taskbar leaves out a dialog transient for a window it shows.
+            // Above the main window.
             const QList<WId> order = stacking();
             QVERIFY(order.contains(Form1->winId()));
             QVERIFY(order.indexOf(time) > order.indexOf(Form1->winId()));
@@ -213,7 +225,8 @@ private slots:
         for (int showing = 1; showing <= 3; ++showing) {
             const QPoint at = openTimeWindow();
             QCOMPARE(at, QPoint(804, 115));
-            QCOMPARE(Form2->frameGeometry().topLeft(), QPoint(804, 115));
+            QTRY_COMPARE(Form2->frameGeometry().topLeft(), QPoint(804, 115));
+            QVERIFY(statesOf(Form2->winId()).contains(QLatin1String("_NET_WM_STATE_SKIP_TASKBAR")));
             closeTimeWindow(viaCloseBox);
         }
     }
@@ -224,6 +237,8 @@ private slots:
     {
         if (!m_wm)
             QSKIP("needs a window manager");
+        if (windowManagerName().startsWith(QLatin1String("IceWM")))
+            QSKIP("icewm minimises the dialog alone, and marks it only as hidden, which Qt does not read");
         QVERIFY(!openTimeWindow().isNull());
         xdotool({QStringLiteral("windowminimize"), QString::number(Form2->winId())});
         QVERIFY(QTest::qWaitFor([&] { return isHidden(Form2->winId()); }, 10000));
