@@ -11,9 +11,12 @@
 #include <QAbstractButton>
 #include <QCloseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QScopeGuard>
 #include <QTimer>
 #include <QWindow>
+
+#include <algorithm>
 
 TForm1* Form1 = nullptr;
 
@@ -23,6 +26,8 @@ constexpr int tickLagMsecs = 1;
 // How early the film is opened out of sight, so its first frame is ready
 // when the minute comes.
 constexpr int prerollSecs = 3;
+// How long after the first showing the window manager is still placing it.
+constexpr int placingMsecs = 2000;
 
 // How long to wait from now for the next tick: just past the next whole
 // second of the local clock.
@@ -124,8 +129,13 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
 {
     // The window manager's frame is known only some time after the window
     // is shown, and may change later.
-    if (watched == windowHandle() && (event->type() == QEvent::Expose || event->type() == QEvent::Move))
+    if (watched == windowHandle() && (event->type() == QEvent::Expose || event->type() == QEvent::Move)) {
         fitOuterSize();
+        // A window manager may first place a window that came partly off
+        // the screen a way of its own; the user's later moves are theirs.
+        if (m_shownAt.isValid() && m_shownAt.elapsed() < placingMsecs)
+            keepOnScreen();
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -134,6 +144,7 @@ void TForm1::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (!m_shownBefore) {
         m_shownBefore = true;
+        m_shownAt.start();
         windowHandle()->installEventFilter(this);
         fitOuterSize();
         // Once the window is on screen; a click before that builds it itself.
@@ -154,6 +165,21 @@ void TForm1::fitOuterSize()
     m_fittedFrame = frame;
     m_fittedSize = m_layoutOuterSize.shrunkBy(frame);
     resize(m_fittedSize);
+    keepOnScreen();
+}
+
+void TForm1::keepOnScreen()
+{
+    // The layout's place holds wherever the whole window fits there; else,
+    // as at a large scale, it moves just as far as it must, and its top
+    // left stays on screen before anything else.
+    const QRect area = screen()->availableGeometry();
+    const QRect outer(frameGeometry().topLeft(), m_layoutOuterSize);
+    if (area.contains(outer))
+        return;
+    const int x = std::max(area.left(), std::min(outer.left(), area.right() + 1 - outer.width()));
+    const int y = std::max(area.top(), std::min(outer.top(), area.bottom() + 1 - outer.height()));
+    windowHandle()->setFramePosition(QPoint(x, y));
 }
 
 void TForm1::armScheduler()

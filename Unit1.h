@@ -7,6 +7,7 @@
 #include <QMargins>
 #include <QPointer>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -65,6 +66,7 @@ private:
     bool isSetMinute(const QTime& time) const;
     void prepareIfDue(const QDateTime& now);
     void fitOuterSize();
+    void keepOnScreen();
     void bringToFront();
     void setUpArmedPanel();
     void updateArmedPanel();
@@ -81,6 +83,7 @@ private:
     QMargins m_fittedFrame;
     QSize m_fittedSize;
     QSize m_layoutOuterSize;
+    QElapsedTimer m_shownAt;
     QPointer<QWidget> m_focusBeforeDisabled;
     ArmedPanel* m_armedPanel = nullptr;
     Inhibitor* m_inhibitor = nullptr;
