@@ -8,6 +8,7 @@
 #include "player/VideoView.h"
 
 #include <QAccessible>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSlider>
 #include <QToolButton>
@@ -112,7 +113,28 @@ private slots:
         QCOMPARE(roleOf(bar->fullScreenButton()), std::pair(QStringLiteral("Ceo ekran"), QAccessible::Button));
         QCOMPARE(roleOf(bar->seekSlider()), std::pair(QStringLiteral("Položaj u filmu"), QAccessible::Slider));
         QCOMPARE(roleOf(bar->volumeSlider()), std::pair(QStringLiteral("Jačina zvuka"), QAccessible::Slider));
-        QCOMPARE(roleOf(bar->timeLabel()).first, QStringLiteral("Proteklo i ukupno vreme"));
+        QCOMPARE(roleOf(bar->timeLabel()).first, QStringLiteral("0:00 / 0:00"));
+    }
+
+    // A screen reader reads the time itself, as it goes, and where it
+    // stands on screen (at twice the scale too, tst_desktop_2x).
+    void theTimeIsReadAsItGoes()
+    {
+        QLabel* time = Form1->plejer->controlBar()->timeLabel();
+        Form1->plejer->setURL(QStringLiteral(TEST_MEDIA_DIR "/long.avi"));
+        QTRY_VERIFY(Form1->plejer->position() >= 2);
+        QAccessibleInterface* label = QAccessible::queryAccessibleInterface(time);
+        QVERIFY(label);
+        QTRY_COMPARE(label->text(QAccessible::Name), time->text());
+        QVERIFY2(label->text(QAccessible::Name).endsWith(QStringLiteral(" / 0:40")), qPrintable(label->text(QAccessible::Name)));
+        QVERIFY(!label->text(QAccessible::Name).startsWith(QStringLiteral("0:00")));
+        QCOMPARE(label->text(QAccessible::Description), QStringLiteral("Proteklo i ukupno vreme"));
+        QCOMPARE(label->role(), QAccessible::StaticText);
+        // Where it is, in the screen's own pixels, as a reader draws it.
+        const QRect shown(time->mapToGlobal(QPoint(0, 0)), time->size());
+        QCOMPARE(label->rect(), shown);
+        const qreal scale = time->devicePixelRatioF();
+        QVERIFY(QRect(QPoint(0, 0), time->screen()->geometry().size() * scale).contains(QRect(shown.topLeft() * scale, shown.size() * scale)));
     }
 
     // The player's keys work wherever the focus is in the main window, but
