@@ -61,10 +61,12 @@ private slots:
             QTRY_VERIFY(Form1->isEnabled());
         }
         click(Form1->Button2);
-        QTRY_VERIFY(Form2->isActiveWindow());
-        QCOMPARE(QApplication::focusWidget(), Form2->satSpin);
+        QVERIFY(Form2->isVisible());
+        // The window's own focus, whenever it is activated (with no window
+        // manager here, a slow build may see that late).
+        QCOMPARE(Form2->focusWidget(), Form2->satSpin);
         QCOMPARE(editOf(Form2->satSpin)->selectedText(), Form2->satSpin->text());
-        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("7"));
+        QTest::keyClicks(Form2->focusWidget(), QStringLiteral("7"));
         QCOMPARE(Form2->satSpin->text(), QStringLiteral("7"));
         dismissNextMessage();
         click(Form2->Button1);
