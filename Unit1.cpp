@@ -8,12 +8,16 @@
 #include "support/Charset.h"
 #include "windows/ArmedPanel.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QScopeGuard>
 #include <QTimer>
 #include <QWindow>
+
+#include <algorithm>
 
 TForm1* Form1 = nullptr;
 
@@ -23,6 +27,8 @@ constexpr int tickLagMsecs = 1;
 // How early the film is opened out of sight, so its first frame is ready
 // when the minute comes.
 constexpr int prerollSecs = 3;
+// How long after the first showing the window manager is still placing it.
+constexpr int placingMsecs = 2000;
 
 // How long to wait from now for the next tick: just past the next whole
 // second of the local clock.
@@ -50,6 +56,10 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent)
     connectGuarded(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
     connectGuarded(Timer1, &QTimer::timeout, this, &TForm1::tick);
     setUpArmedPanel();
+    // Buttons are reached by Tab; a click leaves the focus where it was, so
+    // the player keeps its keys.
+    for (QAbstractButton* button : findChildren<QAbstractButton*>())
+        button->setFocusPolicy(Qt::TabFocus);
 
     // No screen blanking over a playing film, no idle sleep through the
     // minute.
@@ -124,8 +134,13 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
 {
     // The window manager's frame is known only some time after the window
     // is shown, and may change later.
-    if (watched == windowHandle() && (event->type() == QEvent::Expose || event->type() == QEvent::Move))
+    if (watched == windowHandle() && (event->type() == QEvent::Expose || event->type() == QEvent::Move)) {
         fitOuterSize();
+        // A window manager may first place a window that came partly off
+        // the screen a way of its own; the user's later moves are theirs.
+        if (m_shownAt.isValid() && m_shownAt.elapsed() < placingMsecs)
+            keepOnScreen();
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -134,6 +149,7 @@ void TForm1::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (!m_shownBefore) {
         m_shownBefore = true;
+        m_shownAt.start();
         windowHandle()->installEventFilter(this);
         fitOuterSize();
         // Once the window is on screen; a click before that builds it itself.
@@ -154,6 +170,21 @@ void TForm1::fitOuterSize()
     m_fittedFrame = frame;
     m_fittedSize = m_layoutOuterSize.shrunkBy(frame);
     resize(m_fittedSize);
+    keepOnScreen();
+}
+
+void TForm1::keepOnScreen()
+{
+    // The layout's place holds wherever the whole window fits there; else,
+    // as at a large scale, it moves just as far as it must, and its top
+    // left stays on screen before anything else.
+    const QRect area = screen()->availableGeometry();
+    const QRect outer(frameGeometry().topLeft(), m_layoutOuterSize);
+    if (area.contains(outer))
+        return;
+    const int x = std::max(area.left(), std::min(outer.left(), area.right() + 1 - outer.width()));
+    const int y = std::max(area.top(), std::min(outer.top(), area.bottom() + 1 - outer.height()));
+    windowHandle()->setFramePosition(QPoint(x, y));
 }
 
 void TForm1::armScheduler()
@@ -298,6 +329,7 @@ void TForm1::updateArmedPanel()
         m_armedPanel->showArmed(film, Form2->sat, Form2->minut, m_lastReading, m_missed, m_shownOn);
     else
         m_armedPanel->showNotArmed(film);
+    m_armedPanel->setFilmNote(filmNote());
     // A film on screen came through setURL; one prepared out of sight, or
     // just dropped, is not on screen.
     m_armedPanel->setVisible(!plejer->isFilmOnScreen());

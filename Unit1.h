@@ -7,6 +7,7 @@
 #include <QMargins>
 #include <QPointer>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -56,6 +57,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:
@@ -67,11 +69,14 @@ private:
     void startShowing();
     void prepareIfDue(const QDateTime& now);
     void fitOuterSize();
+    void keepOnScreen();
     void bringToFront();
     void setUpArmedPanel();
     void updateArmedPanel();
     void noteTick(const QDateTime& now);
     void takeDroppedFilms(const QList<QUrl>& urls);
+    // What the idle area warns of the chosen film, or empty text.
+    QString filmNote() const;
 
     QStringList m_nameFilters;
     int m_filterIndex = 0;
@@ -81,6 +86,7 @@ private:
     QMargins m_fittedFrame;
     QSize m_fittedSize;
     QSize m_layoutOuterSize;
+    QElapsedTimer m_shownAt;
     QPointer<QWidget> m_focusBeforeDisabled;
     ArmedPanel* m_armedPanel = nullptr;
     Inhibitor* m_inhibitor = nullptr;

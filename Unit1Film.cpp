@@ -80,6 +80,15 @@ void TForm1::Button1Click()
     plejer->settings().setVolume(100);
 }
 
+QString TForm1::filmNote() const
+{
+    // A name typed in the dialog is taken as typed; a missing file is
+    // said at once, not first at the minute.
+    if (film.isEmpty() || !checkFilm(film).missing)
+        return {};
+    return QStringLiteral("Film ne postoji: %1.").arg(QFileInfo(film).fileName());
+}
+
 int TForm1::filterIndexOf(const QString& selected) const
 {
     // The dialog names the filter by its shown text, without the patterns.
@@ -91,16 +100,17 @@ int TForm1::filterIndexOf(const QString& selected) const
 
 void TForm1::takeFilm(const QUrl& url)
 {
-    const QString named = url.isLocalFile() ? url.toLocalFile() : url.toDisplayString();
+    const std::optional<QString> path = localFilmPath(url);
+    const QString named = path ? *path : url.toDisplayString();
     const auto refuse = [&](const QString& why) {
         throw Error(QStringLiteral("Film \"%1\" ne može da se izabere: %2").arg(named, why));
     };
-    if (!url.isLocalFile())
+    if (!path)
         refuse(QStringLiteral("to nije fajl na ovom računaru"));
     // What the player would refuse at the minute is said now.
-    if (const QString problem = checkFilm(url.toLocalFile()).problem; !problem.isEmpty())
+    if (const QString problem = checkFilm(*path).problem; !problem.isEmpty())
         refuse(problem);
-    const QFileInfo info(url.toLocalFile());
+    const QFileInfo info(*path);
 
     film = QDir::cleanPath(info.absoluteFilePath());
     // The dialog then opens on a filter that lists this file.
@@ -114,17 +124,51 @@ void TForm1::takeFilm(const QUrl& url)
     plejer->settings().setVolume(100);
 }
 
-void TForm1::dragEnterEvent(QDragEnterEvent* event)
+namespace {
+
+// Copy where the source offers it, else Link; never Move, after which some
+// file managers delete the original.
+Qt::DropAction takenAs(const QDropEvent* event)
 {
-    if (event->mimeData()->hasUrls())
-        event->acceptProposedAction();
+    if (!event->mimeData()->hasUrls())
+        return Qt::IgnoreAction;
+    if (event->possibleActions() & Qt::CopyAction)
+        return Qt::CopyAction;
+    if (event->possibleActions() & Qt::LinkAction)
+        return Qt::LinkAction;
+    return Qt::IgnoreAction;
 }
+
+void answerDrag(QDropEvent* event)
+{
+    const Qt::DropAction action = takenAs(event);
+    if (action == Qt::IgnoreAction) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(action);
+    event->accept();
+}
+
+} // namespace
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) { answerDrag(event); }
+
+void TForm1::dragMoveEvent(QDragMoveEvent* event) { answerDrag(event); }
 
 void TForm1::dropEvent(QDropEvent* event)
 {
     guarded([&] {
         const QList<QUrl> urls = event->mimeData()->urls();
-        event->acceptProposedAction();
+        // A drop that will be refused is answered with no action, so the
+        // source keeps its file whatever it offered.
+        const std::optional<QString> path = urls.size() == 1 ? localFilmPath(urls.constFirst()) : std::nullopt;
+        if (path && checkFilm(*path).problem.isEmpty()) {
+            answerDrag(event);
+        } else {
+            event->setDropAction(Qt::IgnoreAction);
+            event->ignore();
+        }
         // Once the drop is over: its source waits for the answer, and an
         // error box must not keep it waiting.
         QTimer::singleShot(0, this, [this, urls] { guarded([&] { takeDroppedFilms(urls); }); });

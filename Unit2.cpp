@@ -4,6 +4,7 @@
 #include "support/Guard.h"
 #include "Unit1.h"
 #include "support/Charset.h"
+#include "windows/SkipTaskbar.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -81,13 +82,13 @@ void TForm2::showEvent(QShowEvent* event)
     // Qt reads it when it maps the window, which follows this event.
     if (Form1 && Form1->windowHandle() && windowHandle())
         windowHandle()->setTransientParent(Form1->windowHandle());
-    if (!m_shownBefore) {
-        m_shownBefore = true;
-        satSpin->setFocus();
-    }
+    if (windowHandle())
+        skipTaskbar(windowHandle());
+    // Every showing is for typing a time: the hour first, ready to be
+    // typed over.
+    satSpin->setFocus();
     FormActivate();
-    if (focusWidget() == satSpin || focusWidget() == minutSpin)
-        static_cast<SpinEdit*>(focusWidget())->selectAll();
+    satSpin->selectAll();
 }
 
 void TForm2::focusWindowChanged(QWindow* window)

@@ -35,7 +35,6 @@ private:
     void focusWindowChanged(QWindow* window);
 
     QPointer<QWindow> m_previousFocus;
-    bool m_shownBefore = false;
 };
 
 extern TForm2* Form2;

@@ -75,7 +75,9 @@ ControlBar::ControlBar(QWidget* parent) : QWidget(parent)
     m_seek->setFocusPolicy(Qt::TabFocus);
 
     m_time = new QLabel(this);
-    m_time->setAccessibleName(QStringLiteral("Proteklo i ukupno vreme"));
+    // Its name is its text, so a screen reader reads the time; what the
+    // time is, it says as the description.
+    m_time->setAccessibleDescription(QStringLiteral("Proteklo i ukupno vreme"));
     m_time->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
     m_volume = new QSlider(Qt::Horizontal, this);

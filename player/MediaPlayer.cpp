@@ -9,6 +9,8 @@
 #include "support/Error.h"
 #include "support/Guard.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -18,6 +20,7 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <cmath>
 
 
@@ -95,6 +98,8 @@ MediaPlayer::MediaPlayer(QWidget* parent) : QWidget(parent), m_core(new MpvCore(
     });
     m_bar->setVolume(int(std::lround(m_core->volume())));
     connectTracks();
+    // The player's keys work wherever the focus is in its window.
+    qApp->installEventFilter(this);
 
     // The program waits for hours between films: hand the film's buffers
     // back to the system rather than keep them. Not at once: a film played
@@ -365,19 +370,68 @@ void MediaPlayer::setFullScreenMode(bool on, bool barHidden)
 
 void MediaPlayer::keyPressEvent(QKeyEvent* event)
 {
-    switch (event->key()) {
-    case Qt::Key_Space: guarded([this] { playPause(); }); break;
-    case Qt::Key_F: guarded([this] { setFullScreenMode(!m_fullScreen); }); break;
-    case Qt::Key_M: guarded([this] { toggleMute(); }); break;
-    case Qt::Key_Escape:
-        if (m_fullScreen) {
-            guarded([this] { setFullScreenMode(false); });
-            break;
-        }
-        [[fallthrough]];
-    default: QWidget::keyPressEvent(event); return;
+    if (windowKey(event, true))
+        return;
+    if (event->key() == Qt::Key_Escape && m_fullScreen) {
+        guarded([this] { setFullScreenMode(false); });
+        event->accept();
+        return;
     }
-    event->accept();
+    QWidget::keyPressEvent(event);
+}
+
+bool MediaPlayer::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress || watched == this || !watched->isWidgetType())
+        return false;
+    // Only this window's keys (embedded, the main window; in fullscreen,
+    // the player itself), never a dialog's. Handed to the player as its
+    // own, so whatever watches its keys sees them too.
+    if (static_cast<QWidget*>(watched)->window() != window() || !windowKey(static_cast<QKeyEvent*>(event), false))
+        return false;
+    QCoreApplication::sendEvent(this, event);
+    return true;
+}
+
+bool MediaPlayer::windowKey(QKeyEvent* event, bool act)
+{
+    if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    // A text field keeps every key; a focused button keeps Space, as
+    // keyboard users expect.
+    const QWidget* focus = QApplication::focusWidget();
+    if (focus && focus->testAttribute(Qt::WA_InputMethodEnabled))
+        return false;
+    const auto take = [event, act](auto action) {
+        if (act) {
+            guarded(action);
+            event->accept();
+        }
+        return true;
+    };
+    constexpr double seekStep = 5;
+    constexpr int volumeStep = 5;
+    switch (event->key()) {
+    case Qt::Key_Space:
+        if (qobject_cast<const QAbstractButton*>(focus))
+            return false;
+        return take([this] { playPause(); });
+    case Qt::Key_F: return take([this] { setFullScreenMode(!m_fullScreen); });
+    case Qt::Key_M: return take([this] { toggleMute(); });
+    case Qt::Key_Left: return take([this] { seek(std::max(0.0, m_position - seekStep)); });
+    case Qt::Key_Right:
+        return take([this] { seek(m_duration > 0 ? std::min(m_duration, m_position + seekStep) : m_position + seekStep); });
+    case Qt::Key_Up: return take([this] { stepVolume(volumeStep); });
+    case Qt::Key_Down: return take([this] { stepVolume(-volumeStep); });
+    default: return false;
+    }
+}
+
+void MediaPlayer::stepVolume(int step)
+{
+    const int volume = std::clamp(int(std::lround(m_core->volume())) + step, 0, 100);
+    m_core->setVolume(volume);
+    m_bar->setVolume(volume);
 }
 
 void MediaPlayer::closeEvent(QCloseEvent* event)

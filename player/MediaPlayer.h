@@ -96,6 +96,7 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     friend class PlayerSettings;
@@ -108,6 +109,10 @@ private:
     void becomeIdle();
     void toggleMute();
     void seek(double seconds);
+    // The keys of the whole window the player is in: whether event is one,
+    // done when act says so.
+    bool windowKey(QKeyEvent* event, bool act);
+    void stepVolume(int step);
     void setPaused(bool paused);
     void loadFile(const QString& path);
     void refreshBar();

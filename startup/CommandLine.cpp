@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include "support/FilmCheck.h"
+
 #include <QDir>
 #include <QRegularExpression>
 
@@ -74,6 +76,14 @@ CommandLine CommandLine::parse(const QStringList& arguments)
     } else if (!films.isEmpty()) {
         result.film = films.constFirst();
     }
+    return result;
+}
+
+QStringList CommandLine::arguments(int argc, char** argv)
+{
+    QStringList result;
+    for (int i = 0; i < argc; ++i)
+        result << filmNameFromSystem(QByteArray(argv[i]));
     return result;
 }
 

@@ -25,6 +25,8 @@ struct CommandLine {
     // options included). --help and --version win over anything else
     // before "--", so they work whatever else is given.
     static CommandLine parse(const QStringList& arguments);
+    // The arguments as text; a file name's bytes are kept for the film.
+    static QStringList arguments(int argc, char** argv);
     static QString usage();
     static QString version();
     // A film argument as a URL: a path (relative to workingDirectory) or a

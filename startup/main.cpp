@@ -70,10 +70,7 @@ int main(int argc, char** argv)
 {
     // The arguments are judged before anything opens a display, the
     // session bus or the player's library.
-    QStringList given;
-    for (int i = 0; i < argc; ++i)
-        given << QString::fromLocal8Bit(argv[i]);
-    const CommandLine command = CommandLine::parse(given);
+    const CommandLine command = CommandLine::parse(CommandLine::arguments(argc, argv));
     switch (command.action) {
     case CommandLine::Action::Help:
     case CommandLine::Action::Version: {

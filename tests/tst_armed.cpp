@@ -659,7 +659,7 @@ private slots:
         QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         auto box = dismissNextMessage();
         QApplication::sendEvent(Form1, &drop);
-        QVERIFY(drop.isAccepted());
+        QCOMPARE(drop.isAccepted(), error.isEmpty());
         if (error.isEmpty()) {
             QTRY_COMPARE(Form1->film, clip);
             QCOMPARE(Form1->plejer->settings().volume(), 100);

@@ -3,6 +3,7 @@
 // the version and wrong arguments answer on the terminal.
 
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
@@ -10,6 +11,8 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <unistd.h>
 
 #include "process.h"
 
@@ -157,17 +160,38 @@ private slots:
 
     // Given as a path or a URL, the film plays at the time set in the
     // window, as if chosen in the dialog.
+    // A name with a byte that is not UTF-8 is given as the system has it,
+    // the byte written \377 here (octal, for printf).
     void aFilmGivenPlaysAtTheSetTime_data()
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::newRow("a relative path") << QStringList{"clip.avi"};
         QTest::newRow("a file URL after Qt's options")
             << QStringList{"-platform", "xcb", QUrl::fromLocalFile(media + "/clip.avi").toString()};
+        QTest::newRow("a file://localhost/ URL") << QStringList{"file://localhost" + media + "/clip.avi"};
+        QTest::newRow("a 0xFF byte in the name") << QStringList{"%1/a\\377.avi"};
+        QTest::newRow("a 0xFF byte in a relative name") << QStringList{"a\\377.avi"};
+        QTest::newRow("a 0xFF byte in a URL") << QStringList{"file://%1/a%FF.avi"};
     }
     void aFilmGivenPlaysAtTheSetTime()
     {
         QFETCH(QStringList, arguments);
-        start(arguments, media);
+        QTemporaryDir dir;
+        const QByteArray named = QFile::encodeName(dir.path()) + "/a\xff.avi";
+        QCOMPARE(::symlink(QFile::encodeName(media + "/clip.avi").constData(), named.constData()), 0);
+        if (arguments.constFirst().contains(QLatin1Char('%')) || arguments.constFirst().contains(QLatin1Char('\\'))) {
+            // Through printf, which writes the bytes.
+            const QString film = QString(arguments.constFirst())
+                                     .replace(QStringLiteral("%1"), dir.path())
+                                     .replace(QStringLiteral("%FF"), QStringLiteral("%%FF"));
+            program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            program.setWorkingDirectory(dir.path());
+            program.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("exec \"$0\" \"$(printf \"$1\")\""),
+                                                 QStringLiteral(PUSTIFILM_BINARY), film});
+            QVERIFY(program.waitForStarted());
+        } else {
+            start(arguments, media);
+        }
         QVERIFY(!findWindow(QStringLiteral("Form1"), startWithinMsecs).isEmpty());
         // No error box.
         QVERIFY(findWindow(QStringLiteral("Pustifilm"), 1000).isEmpty());
@@ -196,6 +220,7 @@ private slots:
         QTest::newRow("a missing file") << QStringList{"/nema/film.avi"};
         QTest::newRow("a folder") << QStringList{media};
         QTest::newRow("not on this computer") << QStringList{"https://example.org/film.avi"};
+        QTest::newRow("a file URL of another computer") << QStringList{"file://drugiracunar" + media + "/clip.avi"};
         QTest::newRow("a name with a dash, after --") << QStringList{"--", "-nema.avi"};
     }
     void aBadFilmGetsTheErrorBox()

@@ -5,8 +5,10 @@
 
 #include "player/ControlBar.h"
 #include "player/MediaPlayer.h"
+#include "player/VideoView.h"
 
 #include <QAccessible>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSlider>
 #include <QToolButton>
@@ -111,7 +113,175 @@ private slots:
         QCOMPARE(roleOf(bar->fullScreenButton()), std::pair(QStringLiteral("Ceo ekran"), QAccessible::Button));
         QCOMPARE(roleOf(bar->seekSlider()), std::pair(QStringLiteral("Položaj u filmu"), QAccessible::Slider));
         QCOMPARE(roleOf(bar->volumeSlider()), std::pair(QStringLiteral("Jačina zvuka"), QAccessible::Slider));
-        QCOMPARE(roleOf(bar->timeLabel()).first, QStringLiteral("Proteklo i ukupno vreme"));
+        QCOMPARE(roleOf(bar->timeLabel()).first, QStringLiteral("0:00 / 0:00"));
+    }
+
+    // A screen reader reads the time itself, as it goes, and where it
+    // stands on screen (at twice the scale too, tst_desktop_2x).
+    void theTimeIsReadAsItGoes()
+    {
+        QLabel* time = Form1->plejer->controlBar()->timeLabel();
+        Form1->plejer->setURL(QStringLiteral(TEST_MEDIA_DIR "/long.avi"));
+        QTRY_VERIFY(Form1->plejer->position() >= 2);
+        QAccessibleInterface* label = QAccessible::queryAccessibleInterface(time);
+        QVERIFY(label);
+        QTRY_COMPARE(label->text(QAccessible::Name), time->text());
+        QVERIFY2(label->text(QAccessible::Name).endsWith(QStringLiteral(" / 0:40")), qPrintable(label->text(QAccessible::Name)));
+        QVERIFY(!label->text(QAccessible::Name).startsWith(QStringLiteral("0:00")));
+        QCOMPARE(label->text(QAccessible::Description), QStringLiteral("Proteklo i ukupno vreme"));
+        QCOMPARE(label->role(), QAccessible::StaticText);
+        // Where it is, in the screen's own pixels, as a reader draws it.
+        const QRect shown(time->mapToGlobal(QPoint(0, 0)), time->size());
+        QCOMPARE(label->rect(), shown);
+        const qreal scale = time->devicePixelRatioF();
+        QVERIFY(QRect(QPoint(0, 0), time->screen()->geometry().size() * scale).contains(QRect(shown.topLeft() * scale, shown.size() * scale)));
+    }
+
+    // The player's keys work wherever the focus is in the main window, but
+    // for a text field, and Space on a focused button presses the button.
+    void windowWideKeys_data()
+    {
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("effect");
+        const QStringList everywhere{"player", "film button", "seek slider", "volume slider", "play button"};
+        for (const QString& focus : everywhere) {
+            const auto row = [&](const char* what, Qt::Key key, const char* effect) {
+                QTest::addRow("%s on the %s", what, qPrintable(focus)) << focus << int(key) << QString::fromLatin1(effect);
+            };
+            row("F", Qt::Key_F, "fullscreen");
+            row("M", Qt::Key_M, "mute");
+            row("Right", Qt::Key_Right, "+5 s");
+            row("Left", Qt::Key_Left, "-5 s");
+            row("Up", Qt::Key_Up, "+5 volume");
+            row("Down", Qt::Key_Down, "-5 volume");
+        }
+        QTest::newRow("Space on the player") << "player" << int(Qt::Key_Space) << "play";
+        QTest::newRow("Space on the seek slider") << "seek slider" << int(Qt::Key_Space) << "play";
+        QTest::newRow("Space on the film button") << "film button" << int(Qt::Key_Space) << "button";
+        QTest::newRow("Space on the play button") << "play button" << int(Qt::Key_Space) << "button";
+        QTest::newRow("F in a text field") << "text field" << int(Qt::Key_F) << "typed";
+        QTest::newRow("Left in a text field") << "text field" << int(Qt::Key_Left) << "typed";
+        QTest::newRow("Space in a text field") << "text field" << int(Qt::Key_Space) << "typed";
+    }
+    void windowWideKeys()
+    {
+        QFETCH(QString, focus);
+        QFETCH(int, key);
+        QFETCH(QString, effect);
+        MediaPlayer* player = Form1->plejer;
+        ControlBar* bar = player->controlBar();
+        Form1->activateWindow();
+        QTRY_VERIFY(Form1->isActiveWindow());
+        player->setURL(QStringLiteral(TEST_MEDIA_DIR "/long.avi"));
+        QTRY_VERIFY(player->isPlaying() && player->duration() > 30);
+        // Paused at 20 s, so every step is seen whole.
+        click(bar->playButton());
+        QTRY_VERIFY(!player->isPlaying());
+        click(bar->seekSlider());
+        bar->seekSlider()->setValue(20);
+        QTRY_COMPARE(qRound(player->position()), 20);
+        player->settings().setVolume(50);
+
+        QLineEdit field(Form1->clientContents);
+        QWidget* target = player;
+        if (focus == QLatin1String("film button"))
+            target = Form1->Button1;
+        else if (focus == QLatin1String("seek slider"))
+            target = bar->seekSlider();
+        else if (focus == QLatin1String("volume slider"))
+            target = bar->volumeSlider();
+        else if (focus == QLatin1String("play button"))
+            target = bar->playButton();
+        else if (focus == QLatin1String("text field")) {
+            field.show();
+            target = &field;
+        }
+        if (target == player) {
+            // A click on the picture gives the player the focus.
+            QTest::mouseClick(player->videoView(), Qt::LeftButton);
+        } else if (target != &field) {
+            // The buttons and the bar take the focus by Tab only.
+            target->setFocus();
+            tabTo(target);
+        } else {
+            field.setFocus();
+        }
+        QCOMPARE(QApplication::focusWidget(), target);
+
+        bool dialogOpened = false;
+        if (effect == QLatin1String("button") && target == Form1->Button1)
+            onNextModal<QFileDialog>([&](QFileDialog* d) { dialogOpened = true; d->reject(); });
+        QTest::keyClick(target, Qt::Key(key));
+        if (effect == QLatin1String("fullscreen")) {
+            QVERIFY(player->isFullScreenMode());
+            player->setFullScreenMode(false);
+        } else if (effect == QLatin1String("mute")) {
+            QTRY_COMPARE(bar->muteButton()->accessibleName(), QStringLiteral("Uključi zvuk"));
+        } else if (effect == QLatin1String("+5 s") || effect == QLatin1String("-5 s")) {
+            QTRY_COMPARE(qRound(player->position()), effect.startsWith(QLatin1Char('+')) ? 25 : 15);
+        } else if (effect.endsWith(QLatin1String("volume"))) {
+            const int expected = effect.startsWith(QLatin1Char('+')) ? 55 : 45;
+            QCOMPARE(player->settings().volume(), expected);
+            QCOMPARE(bar->volumeSlider()->value(), expected);
+        } else if (effect == QLatin1String("play")) {
+            QTRY_VERIFY(player->isPlaying());
+        } else if (effect == QLatin1String("button")) {
+            // The button pressed: the dialog opened, or the film plays again
+            // by its own play button.
+            if (target == Form1->Button1)
+                QTRY_VERIFY(dialogOpened);
+            else
+                QTRY_VERIFY(player->isPlaying());
+        } else {
+            QVERIFY(!player->isFullScreenMode());
+            QTest::qWait(200);
+            QVERIFY(!player->isPlaying());
+            QCOMPARE(qRound(player->position()), 20);
+            QCOMPARE(field.text().isEmpty(), key != Qt::Key_F && key != Qt::Key_Space);
+        }
+        // Nothing else changed (a use of the film button sets 100).
+        if (!effect.endsWith(QLatin1String("volume")) && effect != QLatin1String("button"))
+            QCOMPARE(player->settings().volume(), 50);
+        if (effect != QLatin1String("fullscreen"))
+            QVERIFY(!player->isFullScreenMode());
+    }
+
+    // A click on a button, as on "Pronađi film" while a film plays, leaves
+    // the focus with the player, and its keys go on working.
+    void aClickLeavesTheFocusWithThePlayer_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("Pronađi film") << "Button1";
+        QTest::newRow("the play button") << "play";
+        QTest::newRow("the seek slider") << "seek";
+    }
+    void aClickLeavesTheFocusWithThePlayer()
+    {
+        QFETCH(QString, button);
+        MediaPlayer* player = Form1->plejer;
+        Form1->activateWindow();
+        QTRY_VERIFY(Form1->isActiveWindow());
+        player->setURL(QStringLiteral(TEST_MEDIA_DIR "/long.avi"));
+        QTRY_VERIFY(player->isPlaying());
+        QTest::mouseClick(player->videoView(), Qt::LeftButton);
+        QCOMPARE(QApplication::focusWidget(), player);
+        if (button == QLatin1String("Button1")) {
+            answerFileDialog({});
+            click(Form1->Button1);
+        } else if (button == QLatin1String("play")) {
+            click(player->controlBar()->playButton());
+            QTRY_VERIFY(!player->isPlaying());
+        } else {
+            click(player->controlBar()->seekSlider());
+        }
+        QTRY_COMPARE(QApplication::focusWidget(), player);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F);
+        QVERIFY(player->isFullScreenMode());
+        player->setFullScreenMode(false);
+        const bool playing = player->isPlaying();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QTRY_COMPARE(player->isPlaying(), !playing);
     }
 
     // Keys alone: choose the film, set the time, confirm, and play.

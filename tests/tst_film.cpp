@@ -4,13 +4,17 @@
 
 #include "player/ControlBar.h"
 #include "player/MediaPlayer.h"
+#include "windows/ArmedPanel.h"
 
 #include <QAbstractItemView>
 #include <QDir>
 #include <QFile>
 #include <QSlider>
 #include <QSortFilterProxyModel>
+#include <QMimeData>
 #include <QTemporaryDir>
+
+#include <unistd.h>
 
 class FilmTest : public FormsFixture {
     Q_OBJECT
@@ -170,6 +174,140 @@ private slots:
         QTRY_VERIFY(error->seen);
         QCOMPARE(error->icon, QMessageBox::Critical);
         QCOMPARE(Form1->film, film);
+    }
+
+    // Answered Copy where the source offers it, else Link, never Move; a
+    // drop that is refused, with no action.
+    void dropsAreCopiedNeverMoved_data()
+    {
+        QTest::addColumn<int>("offered");
+        QTest::addColumn<QString>("dropped");
+        QTest::addColumn<int>("answer");
+        const int all = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+        QTest::newRow("copy, move or link") << all << "film" << int(Qt::CopyAction);
+        QTest::newRow("move or link") << int(Qt::MoveAction | Qt::LinkAction) << "film" << int(Qt::LinkAction);
+        QTest::newRow("move only") << int(Qt::MoveAction) << "film" << int(Qt::IgnoreAction);
+        QTest::newRow("two films, refused") << all << "two" << int(Qt::IgnoreAction);
+        QTest::newRow("a missing film, refused") << all << "missing" << int(Qt::IgnoreAction);
+        QTest::newRow("another computer's, refused") << all << "remote" << int(Qt::IgnoreAction);
+    }
+    void dropsAreCopiedNeverMoved()
+    {
+        QFETCH(int, offered);
+        QFETCH(QString, dropped);
+        QFETCH(int, answer);
+        const QString film = makeFile("prevucen.avi");
+        QList<QUrl> urls{QUrl::fromLocalFile(film)};
+        if (dropped == QLatin1String("two"))
+            urls << QUrl::fromLocalFile(makeFile("drugi.avi"));
+        else if (dropped == QLatin1String("missing"))
+            urls = {QUrl::fromLocalFile(dir.filePath("nema.avi"))};
+        else if (dropped == QLatin1String("remote"))
+            urls = {QUrl(QStringLiteral("file://drugiracunar") + film)};
+        QMimeData data;
+        data.setUrls(urls);
+        const QPoint at = Form1->rect().center();
+        const auto actions = Qt::DropActions(offered);
+        // Shift held: the source proposes Move. Over the window the drop
+        // would be taken, whatever comes of it.
+        QDragEnterEvent enter(at, actions, &data, Qt::LeftButton, Qt::ShiftModifier);
+        QApplication::sendEvent(Form1, &enter);
+        QDragMoveEvent move(at, actions, &data, Qt::LeftButton, Qt::ShiftModifier);
+        QApplication::sendEvent(Form1, &move);
+        const bool offersCopyOrLink = actions & (Qt::CopyAction | Qt::LinkAction);
+        QCOMPARE(enter.isAccepted(), offersCopyOrLink);
+        QCOMPARE(move.isAccepted(), offersCopyOrLink);
+        if (offersCopyOrLink) {
+            QVERIFY(enter.dropAction() != Qt::MoveAction);
+            QVERIFY(move.dropAction() != Qt::MoveAction);
+        }
+        QDropEvent drop(QPointF(at), actions, &data, Qt::LeftButton, Qt::ShiftModifier);
+        QCOMPARE(drop.proposedAction(), Qt::MoveAction);
+        auto box = dismissNextError();
+        QApplication::sendEvent(Form1, &drop);
+        QCOMPARE(drop.isAccepted(), answer != Qt::IgnoreAction);
+        if (drop.isAccepted())
+            QCOMPARE(int(drop.dropAction()), answer);
+        if (dropped == QLatin1String("film") || answer != Qt::IgnoreAction)
+            return;
+        // Refused, and said so.
+        QTRY_VERIFY(box->seen);
+        QVERIFY(Form1->film.isEmpty());
+    }
+
+    // The bytes of a name the locale cannot decode, from a drop or the
+    // command line's URL; "localhost" is this computer; another host is not.
+    void namesAsTheSystemHasThem_data()
+    {
+        QTest::addColumn<QByteArray>("url");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("a 0xFF byte in the name") << QByteArray("file://%1/a%FF.avi") << QString();
+        QTest::newRow("a 0xFF byte, as localhost") << QByteArray("file://localhost%1/a%FF.avi") << QString();
+        QTest::newRow("localhost") << QByteArray("file://localhost%1/obican.avi") << QString();
+        QTest::newRow("LOCALHOST") << QByteArray("file://LOCALHOST%1/obican.avi") << QString();
+        QTest::newRow("another host") << QByteArray("file://drugiracunar%1/obican.avi")
+                                      << "to nije fajl na ovom računaru.";
+    }
+    void namesAsTheSystemHasThem()
+    {
+        QFETCH(QByteArray, url);
+        QFETCH(QString, error);
+        // The test's film under a name whose byte 0xFF is not UTF-8.
+        const QByteArray folder = QFile::encodeName(dir.path());
+        const QByteArray clip = QByteArrayLiteral(TEST_MEDIA_DIR "/clip.avi");
+        ::unlink((folder + "/a\xff.avi").constData());
+        QCOMPARE(::symlink(clip.constData(), (folder + "/a\xff.avi").constData()), 0);
+        QFile::remove(dir.filePath("obican.avi"));
+        QVERIFY(QFile::link(QString::fromUtf8(clip), dir.filePath("obican.avi")));
+        const QUrl given = QUrl::fromEncoded(QByteArray(url).replace("%1", folder.toPercentEncoding("/")));
+        auto box = dismissNextError();
+        guarded([&] { Form1->takeFilm(given); });
+        if (!error.isEmpty()) {
+            QTRY_VERIFY(box->seen);
+            QVERIFY2(box->text.endsWith(error), qPrintable(box->text));
+            QVERIFY(Form1->film.isEmpty());
+            return;
+        }
+        QTest::qWait(50);
+        QVERIFY2(!box->seen, qPrintable(box->text));
+        QVERIFY(Form1->film.startsWith(dir.path() + QLatin1Char('/')));
+        // The film plays at its minute: the player found the very file.
+        fakeClock.set(14, 37, 30);
+        click(Form1->Button2);
+        Form2->satSpin->setValue(14);
+        Form2->minutSpin->setValue(38);
+        dismissNextMessage();
+        click(Form2->Button1);
+        fakeClock.set(14, 38, 0, 1);
+        deliverTick();
+        QTRY_VERIFY_WITH_TIMEOUT(Form1->plejer->framesDrawn() > 0, 10000);
+        QTest::qWait(50);
+        QVERIFY2(!box->seen, qPrintable(box->text));
+    }
+
+    // A name typed in the dialog is taken as typed; if nothing is there,
+    // the area says so at once, and the minute still gets its box.
+    void aTypedNameThatDoesNotExistIsSaidAtOnce()
+    {
+        const QString missing = dir.filePath("nema.avi");
+        chooseFilm(missing);
+        QCOMPARE(Form1->film, missing);
+        QVERIFY(Form1->armedPanel()->lines().contains(QStringLiteral("Film ne postoji: nema.avi.")));
+        fakeClock.set(14, 37, 30);
+        click(Form1->Button2);
+        Form2->satSpin->setValue(14);
+        Form2->minutSpin->setValue(38);
+        dismissNextMessage();
+        click(Form2->Button1);
+        QVERIFY(Form1->armedPanel()->lines().contains(QStringLiteral("Film ne postoji: nema.avi.")));
+        auto box = dismissNextError();
+        fakeClock.set(14, 38, 0, 1);
+        deliverTick();
+        QTRY_VERIFY(box->seen);
+        QVERIFY2(box->text.endsWith(QStringLiteral("fajl ne postoji.")), qPrintable(box->text));
+        // A film that is there says nothing more.
+        chooseFilm(makeFile("postoji.avi"));
+        QVERIFY(!Form1->armedPanel()->lines().join(QLatin1Char('|')).contains(QStringLiteral("ne postoji")));
     }
 
     void timeButtonDisablesTheMainWindowAndShowsTheClock()

@@ -3,6 +3,8 @@
 
 #include "support.h"
 
+#include <QAccessible>
+
 #include "player/AutoHide.h"
 #include "player/ControlBar.h"
 #include "player/MediaPlayer.h"
@@ -595,7 +597,8 @@ private slots:
         QVERIFY(controls.size() >= 7);
         for (QWidget* w : controls)
             if (qobject_cast<QToolButton*>(w) || qobject_cast<QSlider*>(w) || qobject_cast<QLabel*>(w))
-                QVERIFY2(!w->accessibleName().isEmpty(), w->metaObject()->className());
+                QVERIFY2(!QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name).isEmpty(),
+                         w->metaObject()->className());
     }
 };
 

@@ -208,13 +208,28 @@ private slots:
         QTest::newRow("confirmation message open") << "message";
         QTest::newRow("file dialog open") << "dialog";
         QTest::newRow("playing a film") << "playing";
+        QTest::newRow("playing a film with sound") << "playing with sound";
     }
     void sigtermEndsTheProgramNormally()
     {
         QFETCH(QString, state);
         // The film to play comes as an "Open with" gives it: a long one,
         // still playing however slowly this build starts it.
-        start({}, state == QLatin1String("playing") ? QStringList{QStringLiteral(TEST_MEDIA_DIR "/long.avi")} : QStringList());
+        QTemporaryDir films;
+        QStringList film;
+        if (state == QLatin1String("playing")) {
+            film << QStringLiteral(TEST_MEDIA_DIR "/long.avi");
+        } else if (state == QLatin1String("playing with sound")) {
+            // The sound output is the last part of the player to close.
+            film << films.filePath(QStringLiteral("zvuk.avi"));
+            QCOMPARE(QProcess::execute(QStringLiteral("ffmpeg"),
+                                       {"-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=160x120:rate=10", "-f",
+                                        "lavfi", "-i", "sine=frequency=440", "-t", "40", "-c:v", "mpeg4", "-c:a",
+                                        "libmp3lame", "-shortest", film.constFirst()}),
+                     0);
+            state = QStringLiteral("playing");
+        }
+        start({}, film);
         QVERIFY(!findWindow(QStringLiteral("Form1"), startWithinMsecs).isEmpty());
         if (state != QLatin1String("idle") && state != QLatin1String("dialog")) {
             awayFromAMinutesEnd();
@@ -244,6 +259,7 @@ private slots:
         t.start();
         program.terminate();
         QVERIFY(program.waitForFinished(5000));
+        qInfo("ended %lld ms after the close", qint64(t.elapsed()));
         QVERIFY2(t.elapsed() < exitWithinMsecs, qPrintable(QString::number(t.elapsed())));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);

@@ -28,14 +28,50 @@ private slots:
         click(Form2->Button1);
     }
 
-    void firstShowingFocusesTheHourWithItsTextSelected()
+    // However the window was left last time, it opens on the hour, its
+    // text selected, and digits typed at once become the hour.
+    void everyShowingFocusesTheHourWithItsTextSelected_data()
     {
+        QTest::addColumn<QString>("leftBy");
+        QTest::newRow("first showing") << "";
+        QTest::newRow("OK clicked") << "click";
+        QTest::newRow("Tab to OK, then Space") << "tab";
+        QTest::newRow("closed from the minute field") << "close";
+    }
+    void everyShowingFocusesTheHourWithItsTextSelected()
+    {
+        QFETCH(QString, leftBy);
+        if (!leftBy.isEmpty()) {
+            click(Form1->Button2);
+            QTRY_VERIFY(Form2->isActiveWindow());
+            // Not the clock's hour, so nothing is due.
+            Form2->satSpin->setValue(3);
+            dismissNextMessage();
+            if (leftBy == QLatin1String("click")) {
+                click(Form2->Button1);
+            } else if (leftBy == QLatin1String("tab")) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                QCOMPARE(QApplication::focusWidget(), Form2->Button1);
+                QTest::keyClick(Form2->Button1, Qt::Key_Space);
+            } else {
+                Form2->minutSpin->setFocus();
+                Form2->close();
+            }
+            QTRY_VERIFY(Form1->isEnabled());
+        }
         click(Form1->Button2);
-        QTRY_VERIFY(Form2->isActiveWindow());
-        QCOMPARE(QApplication::focusWidget(), Form2->satSpin);
+        QVERIFY(Form2->isVisible());
+        // The window's own focus, whenever it is activated (with no window
+        // manager here, a slow build may see that late).
+        QCOMPARE(Form2->focusWidget(), Form2->satSpin);
         QCOMPARE(editOf(Form2->satSpin)->selectedText(), Form2->satSpin->text());
+        QTest::keyClicks(Form2->focusWidget(), QStringLiteral("7"));
+        QCOMPARE(Form2->satSpin->text(), QStringLiteral("7"));
         dismissNextMessage();
         click(Form2->Button1);
+        QCOMPARE(Form2->sat, 7);
+        Form1->cancelSchedule();
     }
 
     void confirmingHidesShowsStoresThenEnables_data()

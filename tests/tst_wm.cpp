@@ -60,6 +60,15 @@ QList<int> numbersIn(const QString& output)
     return numbers;
 }
 
+QString windowManagerName()
+{
+    const QList<WId> check = windowsIn(rootProperty(QStringLiteral("_NET_SUPPORTING_WM_CHECK")));
+    if (check.isEmpty())
+        return {};
+    const QString name = xprop(check.constFirst(), QStringLiteral("_NET_WM_NAME"));
+    return name.section(QLatin1Char('"'), 1, 1);
+}
+
 bool windowManagerRunning() { return hasValue(rootProperty(QStringLiteral("_NET_SUPPORTING_WM_CHECK"))); }
 
 // The client area in root coordinates, as the X server has it.
@@ -181,6 +190,43 @@ private slots:
         QVERIFY(!Form1->clientArea->verticalScrollBar()->isVisible());
     }
 
+    // Wherever the layout's place lets the whole window fit, it stands
+    // there; else (as at twice the scale on a 1280 × 800 screen) it is
+    // moved just inside the screen's free area, all of it in reach.
+    void mainWindowStaysOnScreen()
+    {
+        const WId main = Form1->winId();
+        QVERIFY(QTest::qWaitFor([&] { return isMapped(main) && (!m_wm || !frameOf(main).isNull()); }, 10000));
+        // In the X server's pixels.
+        const qreal scale = Form1->devicePixelRatioF();
+        const QRect layout(QPoint(222, 113) * scale, QSize(545, 335) * scale);
+        const QList<int> work = numbersIn(rootProperty(QStringLiteral("_NET_WORKAREA")));
+        const QSize screenPixels = (QSizeF(Form1->screen()->geometry().size()) * scale).toSize();
+        const QRect area = work.size() >= 4 ? QRect(work[0], work[1], work[2], work[3]) : QRect(QPoint(0, 0), screenPixels);
+        if (area.contains(layout)) {
+            QTRY_COMPARE_WITH_TIMEOUT(outerRect(main), layout, 10000);
+            return;
+        }
+        // Off the screen at its layout place: moved in, whole.
+        const auto where = [&] {
+            const QRect r = outerRect(main);
+            return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(area.contains(outerRect(main)), qPrintable(where()), 10000);
+        // Its outer size is the layout's, give or take the rounding of a
+        // frame of odd pixels at this scale.
+        QVERIFY2(qAbs(outerRect(main).width() - layout.width()) <= 2 && qAbs(outerRect(main).height() - layout.height()) <= 2,
+                 qPrintable(where()));
+        // Its buttons are in reach: a click on "Pronađi film" opens the dialog.
+        const QPoint button = Form1->Button1->mapToGlobal(Form1->Button1->rect().center()) * scale;
+        QVERIFY(area.contains(button));
+        bool opened = false;
+        onNextModal<QFileDialog>([&](QFileDialog* d) { opened = true; d->reject(); });
+        xdotool({QStringLiteral("mousemove"), QString::number(button.x()), QString::number(button.y()), QStringLiteral("click"),
+                 QStringLiteral("1")});
+        QTRY_VERIFY_WITH_TIMEOUT(opened, 10000);
+    }
+
     void timeWindowBelongsToTheMainWindow()
     {
         QVERIFY(!openTimeWindow().isNull());
@@ -188,9 +234,12 @@ private slots:
         QCOMPARE(windowsIn(xprop(time, QStringLiteral("WM_TRANSIENT_FOR"))), QList<WId>{Form1->winId()});
         QVERIFY(xprop(time, QStringLiteral("_NET_WM_WINDOW_TYPE"))
                     .contains(QLatin1String("_NET_WM_WINDOW_TYPE_DIALOG")));
+        // No taskbar entry of its own, on every showing: told so, where a
+        // taskbar does not leave out a dialog transient for a window it shows.
+        QVERIFY2(statesOf(time).contains(QLatin1String("_NET_WM_STATE_SKIP_TASKBAR")), qPrintable(statesOf(time).join(' ')));
+        QVERIFY(!statesOf(Form1->winId()).contains(QLatin1String("_NET_WM_STATE_SKIP_TASKBAR")));
         if (m_wm) {
-            // Above the main window, and no taskbar entry of its own: a
-            // taskbar leaves out a dialog transient for a window it shows.
+            // Above the main window.
             const QList<WId> order = stacking();
             QVERIFY(order.contains(Form1->winId()));
             QVERIFY(order.indexOf(time) > order.indexOf(Form1->winId()));
@@ -213,7 +262,8 @@ private slots:
         for (int showing = 1; showing <= 3; ++showing) {
             const QPoint at = openTimeWindow();
             QCOMPARE(at, QPoint(804, 115));
-            QCOMPARE(Form2->frameGeometry().topLeft(), QPoint(804, 115));
+            QTRY_COMPARE(Form2->frameGeometry().topLeft(), QPoint(804, 115));
+            QVERIFY(statesOf(Form2->winId()).contains(QLatin1String("_NET_WM_STATE_SKIP_TASKBAR")));
             closeTimeWindow(viaCloseBox);
         }
     }
@@ -224,6 +274,8 @@ private slots:
     {
         if (!m_wm)
             QSKIP("needs a window manager");
+        if (windowManagerName().startsWith(QLatin1String("IceWM")))
+            QSKIP("icewm minimises the dialog alone, and marks it only as hidden, which Qt does not read");
         QVERIFY(!openTimeWindow().isNull());
         xdotool({QStringLiteral("windowminimize"), QString::number(Form2->winId())});
         QVERIFY(QTest::qWaitFor([&] { return isHidden(Form2->winId()); }, 10000));

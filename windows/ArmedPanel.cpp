@@ -71,6 +71,7 @@ ArmedPanel::ArmedPanel(QWidget* parent) : QWidget(parent)
     layout->addStretch(1);
     m_notice = addLabel(layout, "notice", 9, true, warningColour, true);
     m_film = addLabel(layout, "film", 10, true, textColour, false);
+    m_filmNote = addLabel(layout, "filmNote", 9, true, warningColour, true);
     m_caption = addLabel(layout, "caption", 9, false, quietColour, false);
     m_when = addLabel(layout, "when", 14, true, textColour, false);
     m_choices = addLabel(layout, "choices", 9, false, textColour, true);
@@ -248,6 +249,15 @@ void ArmedPanel::setFilmName(const QString& film, bool warning)
     setColour(m_film, warning ? warningColour : textColour);
 }
 
+void ArmedPanel::setFilmNote(const QString& note)
+{
+    if (note == m_filmNote->text() && m_filmNote->isHidden() == note.isEmpty())
+        return;
+    setText(m_filmNote, note);
+    m_filmNote->setVisible(!note.isEmpty());
+    finish();
+}
+
 void ArmedPanel::finish()
 {
     // One text for a screen reader, as the labels read top to bottom; the
@@ -277,7 +287,7 @@ void ArmedPanel::resizeEvent(QResizeEvent* event)
 QStringList ArmedPanel::lines() const
 {
     QStringList shown;
-    for (const QLabel* label : {m_notice, m_film, m_caption, m_when, m_choices, m_countdown, m_muted, m_hint})
+    for (const QLabel* label : {m_notice, m_film, m_filmNote, m_caption, m_when, m_choices, m_countdown, m_muted, m_hint})
         if (!label->isHidden())
             shown << label->text();
     return shown;

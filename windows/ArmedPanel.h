@@ -28,6 +28,10 @@ public:
     // The player is muted: said under the time while armed.
     void setMuted(bool muted);
 
+    // A warning about the chosen film under its name (empty: none), kept
+    // until replaced.
+    void setFilmNote(const QString& note);
+
     QPushButton* cancelButton() const { return m_cancel; }
     // The showing's choices, beside "Otkaži"; both off unless the user
     // turns them on.
@@ -61,6 +65,7 @@ private:
 
     QLabel* m_notice;
     QLabel* m_film;
+    QLabel* m_filmNote;
     QLabel* m_caption;
     QLabel* m_when;
     QLabel* m_choices;
