@@ -370,7 +370,7 @@ void MediaPlayer::setFullScreenMode(bool on, bool barHidden)
 
 void MediaPlayer::keyPressEvent(QKeyEvent* event)
 {
-    if (windowKey(event, true))
+    if (windowKey(event, this, true))
         return;
     if (event->key() == Qt::Key_Escape && m_fullScreen) {
         guarded([this] { setFullScreenMode(false); });
@@ -387,20 +387,22 @@ bool MediaPlayer::eventFilter(QObject* watched, QEvent* event)
     // Only this window's keys (embedded, the main window; in fullscreen,
     // the player itself), never a dialog's. Handed to the player as its
     // own, so whatever watches its keys sees them too.
-    if (static_cast<QWidget*>(watched)->window() != window() || !windowKey(static_cast<QKeyEvent*>(event), false))
+    const auto* receiver = static_cast<QWidget*>(watched);
+    if (receiver->window() != window() || !windowKey(static_cast<QKeyEvent*>(event), receiver, false))
         return false;
     QCoreApplication::sendEvent(this, event);
     return true;
 }
 
-bool MediaPlayer::windowKey(QKeyEvent* event, bool act)
+bool MediaPlayer::windowKey(QKeyEvent* event, const QWidget* receiver, bool act)
 {
     if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
         return false;
     // A text field keeps every key; a focused button keeps Space, as
-    // keyboard users expect.
-    const QWidget* focus = QApplication::focusWidget();
-    if (focus && focus->testAttribute(Qt::WA_InputMethodEnabled))
+    // keyboard users expect. The key's own receiver is the focus of this
+    // window, whatever another window of the program holds.
+    const QWidget* focus = receiver;
+    if (focus->testAttribute(Qt::WA_InputMethodEnabled))
         return false;
     const auto take = [event, act](auto action) {
         if (act) {

@@ -111,7 +111,7 @@ private:
     void seek(double seconds);
     // The keys of the whole window the player is in: whether event is one,
     // done when act says so.
-    bool windowKey(QKeyEvent* event, bool act);
+    bool windowKey(QKeyEvent* event, const QWidget* receiver, bool act);
     void stepVolume(int step);
     void setPaused(bool paused);
     void loadFile(const QString& path);
