@@ -203,6 +203,7 @@ int main(int argc, char** argv)
     std::optional<Film> locked;
     int last = -2;
     int misses = 0;
+    bool retry = false;
     long long batches = 0;
     pollfd fd{ConnectionNumber(dpy), POLLIN, 0};
     while (!stopping) {
@@ -226,7 +227,8 @@ int main(int argc, char** argv)
             continue;
         int frame = -1;
         if (locked) {
-            if (intersect(damaged, locked->rows()).empty())
+            // After a picture caught half drawn, its rest finishes it.
+            if (!retry && intersect(damaged, locked->rows()).empty())
                 continue;
             const Rect rows = intersect(locked->rows(), screen);
             // Both lines from the same picture: nothing may draw between them.
@@ -241,10 +243,14 @@ int main(int argc, char** argv)
                         return g->at(x, y);
                 return std::nullopt;
             });
-            // One miss is a picture caught half drawn; more, a picture moved.
+            // A miss or two is a picture caught half drawn (a player without
+            // shared memory puts it in pieces); many, a picture moved.
             misses = frame < 0 ? misses + 1 : 0;
-            if (misses >= 3)
+            retry = frame < 0;
+            if (misses >= 8) {
                 locked.reset();
+                retry = false;
+            }
         } else {
             const Grab g(dpy, root, damaged);
             if (const std::optional<Film> film = locate(g)) {
