@@ -11,8 +11,9 @@
 // Usage: bench_watch SECONDS [--lock]
 //   --lock: find the film once it covers at least half the screen's width
 //   (the fullscreen picture), then read only the two rows of squares:
-//   cheap enough for 4K at 60 frames per second. Found again when they stop
-//   reading, as when a player's bar hides and the picture grows.
+//   cheap enough for 4K at 60 frames per second. A picture caught half
+//   drawn is read again on the next damage anywhere; found again when the
+//   rows stop reading, as when a player's bar hides and the picture grows.
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
