@@ -434,6 +434,17 @@ def mpv_playback(film, cmd, seconds, tmp, xvfb=None):
     return {"cpu": (c1 - c0) / span, "dropped": d1 - d0, "from": t0, "to": t1, "x": (x1 - x0) / span, "shm": shm}
 
 
+def covers_screen(size, timeout=3):
+    """Whether a window of the screen's size is mapped at its corner."""
+    end = time.time() + timeout
+    while time.time() < end:
+        tree = subprocess.run(["xwininfo", "-root", "-children"], capture_output=True, text=True).stdout
+        if f" {size[0]}x{size[1]}+0+0 " in tree:
+            return True
+        time.sleep(0.1)
+    return False
+
+
 def program_playback(film, seconds, screen):
     """The program itself, as a user runs it: the film on its command line,
     armed for this minute through its windows, then fullscreen by its own
@@ -452,8 +463,13 @@ def program_playback(film, seconds, screen):
         # player holding the keys.
         time.sleep(1.5)
         window = wait_window("Form1")
-        xdotool("windowfocus", window)
-        xdotool("key", "f")
+        for _ in range(5):
+            xdotool("windowfocus", window)
+            xdotool("key", "f")
+            if covers_screen(screen.size):
+                break
+        else:
+            raise RuntimeError("the program's key F brought no fullscreen window")
         time.sleep(SETTLE)
         shm = uses_shm(p.pid)
         c0, x0, t0 = cpu_seconds(p.pid), cpu_seconds(screen.xvfb.pid), time.monotonic_ns()
@@ -688,7 +704,10 @@ def fullscreen_case(kind, film, size, tmp):
         ours, peer = fullscreen(kind, film, tmp, screen)
     finally:
         screen.close()
-    if kind.endswith("p30"):
+    if not peer["shm"]:
+        # On a display it took for remote: slower than on a desktop.
+        kind += " (mpv without shared memory: not a fair peer)"
+    if kind.startswith(("1080p30", "2160p30")):
         record(f"fullscreen CPU per second, {kind}, the program alone", ours["cpu"], "mpv x11 --fs", peer["cpu"], "s/s")
         record(f"fullscreen CPU per second, {kind}, program + X server", ours["cpu"] + ours["x"], "mpv x11 --fs",
                peer["cpu"] + peer["x"], "s/s", "ratio <= 0.9")
