@@ -434,7 +434,7 @@ def mpv_playback(film, cmd, seconds, tmp, xvfb=None):
     return {"cpu": (c1 - c0) / span, "dropped": d1 - d0, "from": t0, "to": t1, "x": (x1 - x0) / span, "shm": shm}
 
 
-def covers_screen(size, timeout=3):
+def covers_screen(size, timeout=6):
     """Whether a window of the screen's size is mapped at its corner."""
     end = time.time() + timeout
     while time.time() < end:
