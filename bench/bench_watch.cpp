@@ -11,8 +11,9 @@
 // Usage: bench_watch SECONDS [--lock]
 //   --lock: find the film once it covers at least half the screen's width
 //   (the fullscreen picture), then read only the two rows of squares:
-//   cheap enough for 4K at 60 frames per second. Found again when they stop
-//   reading, as when a player's bar hides and the picture grows.
+//   cheap enough for 4K at 60 frames per second. A picture caught half
+//   drawn is read again on the next damage anywhere; found again when the
+//   rows stop reading, as when a player's bar hides and the picture grows.
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -203,6 +204,7 @@ int main(int argc, char** argv)
     std::optional<Film> locked;
     int last = -2;
     int misses = 0;
+    bool retry = false;
     long long batches = 0;
     pollfd fd{ConnectionNumber(dpy), POLLIN, 0};
     while (!stopping) {
@@ -226,7 +228,8 @@ int main(int argc, char** argv)
             continue;
         int frame = -1;
         if (locked) {
-            if (intersect(damaged, locked->rows()).empty())
+            // After a picture caught half drawn, its rest finishes it.
+            if (!retry && intersect(damaged, locked->rows()).empty())
                 continue;
             const Rect rows = intersect(locked->rows(), screen);
             // Both lines from the same picture: nothing may draw between them.
@@ -241,10 +244,14 @@ int main(int argc, char** argv)
                         return g->at(x, y);
                 return std::nullopt;
             });
-            // One miss is a picture caught half drawn; more, a picture moved.
+            // A miss or two is a picture caught half drawn (a player without
+            // shared memory puts it in pieces); many, a picture moved.
             misses = frame < 0 ? misses + 1 : 0;
-            if (misses >= 3)
+            retry = frame < 0;
+            if (misses >= 8) {
                 locked.reset();
+                retry = false;
+            }
         } else {
             const Grab g(dpy, root, damaged);
             if (const std::optional<Film> film = locate(g)) {

@@ -8,20 +8,23 @@ machine.
 
 Environment: BENCH_RUNS (alternating start-up rounds and minute runs,
 default 10), BENCH_SECONDS (each playback span, default 8), BENCH_WAIT
-(seconds of waiting cost, default 60), BENCH_QUICK=1 (3 runs, 3 s spans,
-10 s of waiting: a quick look, not figures to quote), BENCH_ONLY (a comma-separated
+(seconds of waiting cost, window on screen, default 60), BENCH_HIDDEN (the
+same minimised, then covered, default 600), BENCH_QUICK=1 (3 runs, 3 s spans,
+10 s of waiting, 30 s hidden: a quick look, not figures to quote),
+BENCH_PROGRAM (another build of the program to measure), BENCH_ONLY (a comma-separated
 choice of startup, waiting, area, minute, fullscreen; default all)."""
 
 import json, math, os, signal, socket, statistics, subprocess, sys, tempfile, threading, time, traceback
 
 BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build-bench")
-PROGRAM = os.path.join(BUILD, "pustifilm")
+PROGRAM = os.environ.get("BENCH_PROGRAM") or os.path.join(BUILD, "pustifilm")
 BENCH = os.path.join(BUILD, "bench")
 FILMS = os.path.join(BUILD, "films")
 QUICK = os.environ.get("BENCH_QUICK") == "1"
 RUNS = max(1, int(os.environ.get("BENCH_RUNS", "3" if QUICK else "10")))
 SECONDS = float(os.environ.get("BENCH_SECONDS", "3" if QUICK else "8"))
 WAIT = float(os.environ.get("BENCH_WAIT", "10" if QUICK else "60"))
+HIDDEN = float(os.environ.get("BENCH_HIDDEN", "30" if QUICK else "600"))
 ONLY = set(filter(None, os.environ.get("BENCH_ONLY", "").split(",")))
 SETTLE = 2.0  # seconds from the start of playback to the start of a span, for every player
 
@@ -52,18 +55,42 @@ def quiet(cmd, **kw):
 
 
 def cpu_seconds(pid):
-    """On-CPU time of all threads, from the scheduler (nanosecond counts)."""
-    total = 0
+    """CPU time of the whole process: utime + stime of /proc/PID/stat, which
+    hold the threads that ended as well as the living ones."""
     try:
-        for task in os.listdir(f"/proc/{pid}/task"):
-            try:
-                with open(f"/proc/{pid}/task/{task}/schedstat") as f:
-                    total += int(f.read().split()[0])
-            except (FileNotFoundError, ProcessLookupError):
-                pass
-    except FileNotFoundError:
+        with open(f"/proc/{pid}/stat") as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+    except (FileNotFoundError, ProcessLookupError):
         return float("nan")
-    return total / 1e9
+    return (int(fields[11]) + int(fields[12])) / TICKS
+
+
+def threads_cpu(pid):
+    """The living threads and their on-CPU nanoseconds, from the scheduler:
+    finer than the clock ticks of /proc/PID/stat, but blind to threads that
+    ended."""
+    times = {}
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{task}/schedstat") as f:
+                times[task] = int(f.read().split()[0])
+        except (FileNotFoundError, ProcessLookupError):
+            pass
+    return times
+
+
+def span_cpu(pid, before, after):
+    """CPU seconds between two (stat, threads) readings: the scheduler's
+    nanoseconds when the same threads lived at both ends, else the ticks,
+    which count threads gone too."""
+    (stat0, live0), (stat1, live1) = before, after
+    if live0.keys() == live1.keys():
+        return sum(live1[t] - live0[t] for t in live1) / 1e9
+    return stat1 - stat0
+
+
+def reading(pid):
+    return cpu_seconds(pid), threads_cpu(pid)
 
 
 def switches(pid):
@@ -72,7 +99,8 @@ def switches(pid):
         try:
             with open(f"/proc/{pid}/task/{task}/status") as f:
                 for line in f:
-                    if "ctxt_switches" in line:
+                    # Sleeping and woken again; preemption on a busy machine is not a wake-up.
+                    if line.startswith("voluntary_ctxt_switches"):
                         total += int(line.split()[1])
         except FileNotFoundError:
             pass
@@ -136,23 +164,36 @@ def record(name, ours, peer_name, peer, unit, goal=None):
 # --- the X servers, the mouse, mpv's IPC ------------------------------------
 
 class Screen:
+    """An Xvfb server numbered below 10 where one is free: mpv's x11 output
+    takes a display numbered 10 or more for a remote one and leaves shared
+    memory out, as no local desktop would."""
+
     def __init__(self, width, height):
         self.size = (width, height)
-        for _ in range(10):
+        self.xvfb = None
+        # Numbers others hold (in another mount namespace, too) fail at once.
+        for number in [*range(5, 10), *range(5, 10), None, None, None]:
+            if number is not None and os.path.exists(f"/tmp/.X{number}-lock"):
+                continue
             r, w = os.pipe()
-            self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", f"{width}x{height}x24",
-                                          "-nolisten", "tcp"], pass_fds=(w,), stderr=subprocess.DEVNULL)
+            where = [f":{number}"] if number is not None else []
+            self.xvfb = subprocess.Popen(["Xvfb", *where, "-displayfd", str(w), "-screen", "0",
+                                          f"{width}x{height}x24", "-nolisten", "tcp"], pass_fds=(w,),
+                                         stderr=subprocess.DEVNULL)
             os.close(w)
-            self.display = ":" + os.read(r, 16).decode().strip()
+            said = os.read(r, 16).decode().strip()
             os.close(r)
+            self.display = ":" + said
             os.environ["DISPLAY"] = self.display
             # A server that lost a race for its number with another one
             # starting beside it says the number, then gives up.
             time.sleep(0.2)
-            if self.xvfb.poll() is None and subprocess.run(["xdotool", "getmouselocation"], capture_output=True,
-                                                           timeout=10).returncode == 0:
+            if said and self.xvfb.poll() is None and subprocess.run(["xdotool", "getmouselocation"],
+                                                                    capture_output=True, timeout=10).returncode == 0:
                 break
             self.close()
+        if int(self.display[1:]) >= 10:
+            log(f"   no free display below 10: {self.display}, where mpv's x11 output leaves shared memory out")
         # Still, away from any control bar: a player that hides its bar may.
         xdotool("mousemove", width - 1, height // 2)
 
@@ -160,6 +201,16 @@ class Screen:
         if self.xvfb.poll() is None:
             self.xvfb.terminate()
         self.xvfb.wait()
+
+
+def uses_shm(pid):
+    """Whether the process has the X server's shared memory mapped (MIT-SHM)."""
+    try:
+        with open(f"/proc/{pid}/maps") as f:
+            # Segments of our own (mpv), or handed over by the server (Qt).
+            return any("/SYSV" in line or "/memfd:xorg" in line for line in f)
+    except OSError:
+        return False
 
 
 def xdotool(*args):
@@ -304,7 +355,7 @@ def start_program():
     return p
 
 
-def arm(hour, film=None):
+def arm(hour, film=None, minute=None):
     """Chooses a film and confirms a time through the real windows."""
     if film:
         click(222 + 400, 113 + 40)
@@ -318,6 +369,10 @@ def arm(hour, film=None):
         click(804 + 60, 115 + 34)
         xdotool("key", "ctrl+a")
         xdotool("type", str(hour))
+    if minute is not None:
+        click(804 + 150, 115 + 34)
+        xdotool("key", "ctrl+a")
+        xdotool("type", str(minute))
     click(804 + 112, 115 + 87)
     wait_window("Pustifilm")
     xdotool("key", "Return")
@@ -366,6 +421,7 @@ def mpv_playback(film, cmd, seconds, tmp, xvfb=None):
     try:
         ipc = MpvIpc(sock)
         time.sleep(max(0, started + SETTLE - time.monotonic()))
+        shm = uses_shm(peer.pid)
         c0, d0, t0 = cpu_seconds(peer.pid), ipc.dropped(), time.monotonic_ns()
         x0 = cpu_seconds(xvfb.pid) if xvfb else 0
         time.sleep(seconds)
@@ -375,7 +431,56 @@ def mpv_playback(film, cmd, seconds, tmp, xvfb=None):
     finally:
         stop(peer)
     span = (t1 - t0) / 1e9
-    return {"cpu": (c1 - c0) / span, "dropped": d1 - d0, "from": t0, "to": t1, "x": (x1 - x0) / span}
+    return {"cpu": (c1 - c0) / span, "dropped": d1 - d0, "from": t0, "to": t1, "x": (x1 - x0) / span, "shm": shm}
+
+
+def covers_screen(size, timeout=6):
+    """Whether a window of the screen's size is mapped at its corner."""
+    end = time.time() + timeout
+    while time.time() < end:
+        tree = subprocess.run(["xwininfo", "-root", "-children"], capture_output=True, text=True).stdout
+        if f" {size[0]}x{size[1]}+0+0 " in tree:
+            return True
+        time.sleep(0.1)
+    return False
+
+
+def program_playback(film, seconds, screen):
+    """The program itself, as a user runs it: the film on its command line,
+    armed for this minute through its windows, then fullscreen by its own
+    key F. CPU of the program and of the X server over a span starting
+    SETTLE seconds after the key."""
+    if time.localtime().tm_sec >= 50:
+        time.sleep(61 - time.localtime().tm_sec)
+    p = quiet([PROGRAM, film])
+    try:
+        if not wait_window("Form1"):
+            raise RuntimeError("the program's window never came up")
+        time.sleep(0.5)
+        now = time.localtime()
+        arm(now.tm_hour, minute=now.tm_min)
+        # The film starts at the next tick, with the window raised and the
+        # player holding the keys.
+        time.sleep(1.5)
+        window = wait_window("Form1")
+        for _ in range(5):
+            xdotool("windowfocus", window)
+            xdotool("key", "f")
+            if covers_screen(screen.size):
+                break
+        else:
+            raise RuntimeError("the program's key F brought no fullscreen window")
+        time.sleep(SETTLE)
+        shm = uses_shm(p.pid)
+        c0, x0, t0 = cpu_seconds(p.pid), cpu_seconds(screen.xvfb.pid), time.monotonic_ns()
+        time.sleep(seconds)
+        c1, x1, t1 = cpu_seconds(p.pid), cpu_seconds(screen.xvfb.pid), time.monotonic_ns()
+        if p.poll() is not None:
+            raise RuntimeError(f"the program ended with {p.returncode} while playing")
+    finally:
+        stop(p)
+    span = (t1 - t0) / 1e9
+    return {"cpu": (c1 - c0) / span, "from": t0, "to": t1, "x": (x1 - x0) / span, "shm": shm}
 
 
 # --- the measurements -------------------------------------------------------
@@ -403,11 +508,13 @@ def startup():
 
 
 def waiting_cost(pid, xvfb, seconds):
-    """CPU per hour of the process and of the X server beside it, and the
-    process's wake-ups a second, over seconds."""
-    c0, x0, s0 = cpu_seconds(pid), cpu_seconds(xvfb.pid), switches(pid)
+    """CPU per hour of the process and of the X server beside it (from
+    /proc, every thread, alive or gone), and the process's wake-ups a
+    second, over seconds."""
+    c0, x0, s0 = reading(pid), reading(xvfb.pid), switches(pid)
     time.sleep(seconds)
-    return ((cpu_seconds(pid) - c0) * 3600 / seconds, (cpu_seconds(xvfb.pid) - x0) * 3600 / seconds,
+    c1, x1 = reading(pid), reading(xvfb.pid)
+    return (span_cpu(pid, c0, c1) * 3600 / seconds, span_cpu(xvfb.pid, x0, x1) * 3600 / seconds,
             (switches(pid) - s0) / seconds)
 
 
@@ -417,13 +524,20 @@ def waiting_and_memory(film, screen):
     rss_ours = status_kb(ours.pid, "VmRSS") / 1024
     arm((time.localtime().tm_hour + 12) % 24)
     time.sleep(3)
+    xw0 = switches(screen.xvfb.pid)
     cpu, x, wake = waiting_cost(ours.pid, screen.xvfb, WAIT)
-    log(f"   pustifilm armed, window on screen: {cpu:.2f} s CPU per hour (X server {x:.2f} s), {wake:.2f} wake-ups/s")
+    xwake = (switches(screen.xvfb.pid) - xw0) / WAIT
+    log(f"   pustifilm armed, window on screen: {cpu:.2f} s CPU per hour (X server {x:.2f} s), {wake:.2f} wake-ups/s"
+        f" (X server {xwake:.2f})")
     record("waiting, window on screen: CPU per hour, program + X server", cpu + x, None, None, "s", "<= 1 s")
-    record("waiting, window on screen: wake-ups per second", wake, None, None, "/s", "<= 1")
-    # Minimised under a window manager, as a user does it.
+    record("waiting, window on screen: wake-ups per second, the program", wake, None, None, "/s", "<= 1")
+    record("waiting, window on screen: wake-ups per second, the X server", xwake, None, None, "/s")
+    # Minimised, then covered by another window, under a window manager,
+    # as a user does it: long spans, as the figures are tenths of a second
+    # an hour.
     config = tempfile.mkdtemp()
     wm = quiet(["openbox", "--sm-disable"], env={**os.environ, "XDG_CONFIG_HOME": config})
+    cover = None
     try:
         time.sleep(1.5)
         window = wait_window("Form1")
@@ -432,19 +546,33 @@ def waiting_and_memory(film, screen):
         state = subprocess.run(["xprop", "-id", window, "WM_STATE"], capture_output=True, text=True).stdout
         if "Iconic" not in state:
             log(f"   the window did not minimise: {state.strip()}")
-        cpu_m, x_m, wake_m = waiting_cost(ours.pid, screen.xvfb, WAIT)
-        log(f"   pustifilm armed, minimised: {cpu_m:.2f} s CPU per hour (X server {x_m:.2f} s), {wake_m:.2f} wake-ups/s")
+        cpu_m, x_m, wake_m = waiting_cost(ours.pid, screen.xvfb, HIDDEN)
+        log(f"   pustifilm armed, minimised, {HIDDEN:.0f} s: {cpu_m:.2f} s CPU per hour (X server {x_m:.2f} s),"
+            f" {wake_m:.2f} wake-ups/s")
         record("waiting, minimised: CPU per hour, program + X server", cpu_m + x_m, None, None, "s", "<= 0.2 s")
+        xdotool("windowactivate", window)
+        time.sleep(1)
+        cover = quiet([BARE_QT])
+        above = wait_window("bare_qt")
+        xdotool("windowmove", above, 0, 0)
+        xdotool("windowsize", above, *screen.size)
+        time.sleep(2)
+        cpu_c, x_c, wake_c = waiting_cost(ours.pid, screen.xvfb, HIDDEN)
+        log(f"   pustifilm armed, covered by another window, {HIDDEN:.0f} s: {cpu_c:.2f} s CPU per hour"
+            f" (X server {x_c:.2f} s), {wake_c:.2f} wake-ups/s")
+        record("waiting, covered: CPU per hour, program + X server", cpu_c + x_c, None, None, "s", "<= 0.2 s")
     finally:
+        if cover:
+            stop(cover)
         stop(wm)
     peers = {"mpv gpu-sw": quiet(MPV_GPU + IDLE), "mpv x11": quiet(MPV_X11 + IDLE), "bare Qt": quiet([BARE_QT])}
     time.sleep(3)
     rss = {name: status_kb(p.pid, "VmRSS") / 1024 for name, p in peers.items()}
     procs = {"pustifilm": ours, **peers}
-    c0 = {n: cpu_seconds(p.pid) for n, p in procs.items()}
+    c0 = {n: reading(p.pid) for n, p in procs.items()}
     s0 = {n: switches(p.pid) for n, p in procs.items()}
     time.sleep(WAIT)
-    cpu = {n: (cpu_seconds(p.pid) - c0[n]) / WAIT for n, p in procs.items()}
+    cpu = {n: span_cpu(p.pid, c0[n], reading(p.pid)) / WAIT for n, p in procs.items()}
     sw = {n: (switches(p.pid) - s0[n]) / WAIT for n, p in procs.items()}
     for p in procs.values():
         stop(p)
@@ -545,26 +673,27 @@ def mpv_loadfile(film, video, tmp):
 
 
 def fullscreen(kind, film, tmp, screen):
-    """Both players fullscreen: CPU, and the frames bench_watch sees."""
+    """Both players fullscreen: CPU with the X server's, and the frames
+    bench_watch sees."""
     width, height, fps, codec = FILM_KINDS[kind]
-    log(f"\n   {kind} ({width}x{height} {codec} {fps} fps) on a {screen.size[0]}x{screen.size[1]} screen,"
-        f" {SECONDS:.0f} s after {SETTLE:.0f} s to settle")
+    log(f"\n   {kind} ({width}x{height} {codec} {fps} fps) on a {screen.size[0]}x{screen.size[1]} screen"
+        f" ({screen.display}), {SECONDS:.0f} s after {SETTLE:.0f} s to settle")
     figures = {}
     for name in ("pustifilm", "mpv x11 --fs"):
-        watcher = Watcher(SETTLE + SECONDS + 30, lock=True)
+        watcher = Watcher(SETTLE + SECONDS + 90, lock=True)
         try:
             if name == "pustifilm":
-                r = playback(film, "fullscreen", SECONDS, screen.xvfb)
+                r = program_playback(film, SECONDS, screen)
             else:
                 r = mpv_playback(film, MPV_X11 + ["--fs"], SECONDS, tmp, screen.xvfb)
         finally:
             watcher.stop()
         count, r["gaps"] = watcher.frames(r["from"], r["to"])
         r["shown"] = count / ((r["to"] - r["from"]) / 1e9)
-        own = f"drawn {r['drawn']:.1f}/s, dropped {r['dropped']}" if name == "pustifilm" else f"dropped {r['dropped']}"
-        video = f"video {r['video']}, " if name == "pustifilm" else ""
-        log(f"   {name}: {video}CPU {r['cpu']:.3f} s/s (X server {r['x']:.3f} s/s); on screen {r['shown']:.1f}"
-            f" frames/s, {r['gaps']} never shown; its own count: {own}")
+        own = f"; its own count: dropped {r['dropped']}" if "dropped" in r else ""
+        log(f"   {name}: CPU {r['cpu']:.3f} s/s (X server {r['x']:.3f} s/s), shared memory"
+            f" {'in use' if r['shm'] else 'NOT in use'}; on screen {r['shown']:.1f} frames/s,"
+            f" {r['gaps']} never shown{own}")
         figures[name] = r
     return figures["pustifilm"], figures["mpv x11 --fs"]
 
@@ -575,16 +704,19 @@ def fullscreen_case(kind, film, size, tmp):
         ours, peer = fullscreen(kind, film, tmp, screen)
     finally:
         screen.close()
-    if kind.endswith("p30"):
-        record(f"fullscreen CPU per second, {kind}", ours["cpu"], "mpv x11 --fs", peer["cpu"], "s/s")
+    if not peer["shm"]:
+        # On a display it took for remote: slower than on a desktop.
+        kind += " (mpv without shared memory: not a fair peer)"
+    if kind.startswith(("1080p30", "2160p30")):
+        record(f"fullscreen CPU per second, {kind}, the program alone", ours["cpu"], "mpv x11 --fs", peer["cpu"], "s/s")
         record(f"fullscreen CPU per second, {kind}, program + X server", ours["cpu"] + ours["x"], "mpv x11 --fs",
                peer["cpu"] + peer["x"], "s/s", "ratio <= 0.9")
     else:
+        record(f"fullscreen CPU per second, {kind}, program + X server", ours["cpu"] + ours["x"], "mpv x11 --fs",
+               peer["cpu"] + peer["x"], "s/s")
         record(f"frames shown per second, {kind} fullscreen", ours["shown"], "mpv x11 --fs", peer["shown"], "/s",
                "60 /s")
         record(f"frames never shown in {SECONDS:.0f} s, {kind}", ours["gaps"], "mpv x11 --fs", peer["gaps"], "")
-        record(f"frames dropped by the player's own count, {kind}", ours["dropped"], "mpv x11 --fs",
-               peer["dropped"], "")
 
 
 def section(name, fn, *args):

@@ -6,7 +6,7 @@ set -e
 cd "$(dirname "$0")/.."
 PUSTIFILM_EXTRA_PACKAGES="mpv libxdamage-dev python3 dbus-bin dbus-daemon" sh scripts/setup.sh
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DPUSTIFILM_BENCH=ON
-cmake --build build-bench -j"$(nproc)"
+cmake --build build-bench -j6
 # Inside a session bus, as on a desktop; without one Qt's D-Bus library
 # tries to start one at every start of the program.
 exec dbus-run-session -- python3 bench/run.py build-bench

@@ -10,6 +10,7 @@
 #include "player/MediaPlayer.h"
 #include "player/VideoView.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -22,6 +23,7 @@
 
 #include <QThread>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 
@@ -435,6 +437,57 @@ private slots:
         QVERIFY2(colours.size() >= 7, qPrintable(QStringLiteral("%1 bar colours").arg(colours.size())));
         QVERIFY(straight == copied);
         player()->setFullScreenMode(false);
+    }
+
+    void colourBarsShowAsFfmpegConvertsThem()
+    {
+        // Lossless bars, so only the conversion to RGB differs.
+        QTemporaryDir dir;
+        const QString film = dir.filePath(QStringLiteral("pruge.mkv"));
+        const QString rgb = dir.filePath(QStringLiteral("pruge.rgb"));
+        const auto ffmpeg = [](QStringList arguments) {
+            return QProcess::execute(QStringLiteral("ffmpeg"),
+                                     QStringList{QStringLiteral("-nostdin"), QStringLiteral("-loglevel"),
+                                                 QStringLiteral("error"), QStringLiteral("-y")} + arguments);
+        };
+        QCOMPARE(ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                         QStringLiteral("smptebars=size=320x240:rate=25"), QStringLiteral("-t"), QStringLiteral("2"),
+                         QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-c:v"),
+                         QStringLiteral("libx264"), QStringLiteral("-qp"), QStringLiteral("0"),
+                         QStringLiteral("-colorspace"), QStringLiteral("smpte170m"), film}),
+                 0);
+        QCOMPARE(ffmpeg({QStringLiteral("-i"), film, QStringLiteral("-frames:v"), QStringLiteral("1"),
+                         QStringLiteral("-vf"),
+                         QStringLiteral("scale=in_color_matrix=bt601:in_range=tv:out_range=pc,format=rgb24"),
+                         QStringLiteral("-f"), QStringLiteral("rawvideo"), rgb}),
+                 0);
+        QFile file(rgb);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray ref = file.readAll();
+        QCOMPARE(ref.size(), 320 * 240 * 3);
+
+        player()->setURL(film);
+        QTRY_VERIFY(player()->framesDrawn() > 0);
+        click(bar()->playButton());
+        QTRY_VERIFY(!player()->isPlaying());
+        const QImage frame = heldFrame(player()->videoView()).convertToFormat(QImage::Format_RGB32);
+        // The picture's place in the view: the film's shape, fitted.
+        const double scale = std::min(frame.width() / 320.0, frame.height() / 240.0);
+        const QPointF origin((frame.width() - 320 * scale) / 2, (frame.height() - 240 * scale) / 2);
+        int worst = 0;
+        // The middle of each of the seven bars, of the strip under them and
+        // of the patches at the bottom: flat colour, whatever the scaling.
+        for (double fy : {0.3, 0.71, 0.9})
+            for (int i = 0; i < 7; ++i) {
+                const int x = int((i + 0.5) * 320 / 7), y = int(fy * 240);
+                if (fy == 0.9 && i >= 4)
+                    continue; // the narrow near-black patches
+                const char* want = ref.constData() + (y * 320 + x) * 3;
+                const QRgb got = frame.pixel(int(origin.x() + (x + 0.5) * scale), int(origin.y() + (y + 0.5) * scale));
+                for (auto [a, b] : {std::pair{qRed(got), want[0]}, {qGreen(got), want[1]}, {qBlue(got), want[2]}})
+                    worst = std::max(worst, std::abs(a - int(static_cast<unsigned char>(b))));
+            }
+        QVERIFY2(worst <= 3, qPrintable(QStringLiteral("%1 levels from ffmpeg's own colours").arg(worst)));
     }
 
     void fullScreenShowsOnlyTheFilmUntilTheMouseMoves()

@@ -1,5 +1,7 @@
 #include "ArmedPanel.h"
 
+#include "Countdown.h"
+
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -37,9 +39,11 @@ void setColour(QWidget* w, const QColor& colour)
     w->setPalette(p);
 }
 
-QLabel* addLabel(QVBoxLayout* layout, const char* name, qreal points, bool bold, const QColor& colour, bool wrap)
+QLabel* addLabel(QVBoxLayout* layout, const char* name, qreal points, bool bold, const QColor& colour, bool wrap,
+                 QLabel* label = nullptr)
 {
-    auto* label = new QLabel(layout->parentWidget());
+    if (!label)
+        label = new QLabel(layout->parentWidget());
     label->setObjectName(QLatin1String(name));
     QFont f = label->font();
     f.setPointSizeF(points);
@@ -75,7 +79,7 @@ ArmedPanel::ArmedPanel(QWidget* parent) : QWidget(parent)
     m_caption = addLabel(layout, "caption", 9, false, quietColour, false);
     m_when = addLabel(layout, "when", 14, true, textColour, false);
     m_choices = addLabel(layout, "choices", 9, false, textColour, true);
-    m_countdown = addLabel(layout, "countdown", 11, false, textColour, false);
+    m_countdown = addLabel(layout, "countdown", 11, false, textColour, false, new Countdown(this));
     // Opaque, so its repaint every second is its own only.
     m_countdown->setAutoFillBackground(true);
     QPalette black = m_countdown->palette();
