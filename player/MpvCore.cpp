@@ -223,7 +223,8 @@ qint64 MpvCore::loadFile(const QString& absolutePath)
     // The tracks the film itself marks, whatever was chosen for the last
     // one, and the code page of the subtitles beside it.
     QByteArray options = "aid=auto,sid=auto";
-    if (const QString codepage = SubtitleFiles::codepageFor(absolutePath); !codepage.isEmpty())
+    const QList<SubtitleFiles::File> subtitles = SubtitleFiles::filesFor(absolutePath);
+    if (const QString codepage = SubtitleFiles::codepageFor(subtitles); !codepage.isEmpty())
         options += ",sub-codepage=" + codepage.toLatin1();
     try {
         command({"loadfile", file.constData(), "replace", options.constData()}, {Pending::Load, load, {}, 0, what});
@@ -234,7 +235,7 @@ qint64 MpvCore::loadFile(const QString& absolutePath)
     m_files.insert(load, fd);
     // The player has only the descriptor: the subtitles beside the film are
     // handed to it once the film is open.
-    m_subtitles.insert(load, SubtitleFiles::filesFor(absolutePath));
+    m_subtitles.insert(load, subtitles);
     m_lastLoad = load;
     m_ownPicture = false;
     // A load the player replaced before it started is never ended either.

@@ -59,9 +59,9 @@ QList<File> filesFor(const QString& filmPath)
     return files;
 }
 
-QString codepageFor(const QString& filmPath)
+QString codepageFor(const QList<File>& subtitles)
 {
-    for (const File& subtitle : filesFor(filmPath)) {
+    for (const File& subtitle : subtitles) {
         if (subtitle.path.endsWith(QLatin1String(".idx"), Qt::CaseInsensitive))
             continue;
         const OpenedFilm opened = openFilm(subtitle.path);

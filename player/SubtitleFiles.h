@@ -20,7 +20,7 @@ struct File {
 QList<File> filesFor(const QString& filmPath);
 // "cp1250" or "cp1251" when the text subtitles beside the film are in
 // neither UTF-8 nor plain ASCII; empty to leave it to the player.
-QString codepageFor(const QString& filmPath);
+QString codepageFor(const QList<File>& subtitles);
 // The code page of one file's bytes, by the same rule.
 QString codepageOf(const QByteArray& text);
 }

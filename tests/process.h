@@ -63,3 +63,17 @@ inline void clickInMainWindow(int x, int y)
     xdotool({"mousemove", QString::number(222 + x - 5), QString::number(113 + y - 5)});
     xdotool({"mousemove", QString::number(222 + x), QString::number(113 + y), "click", "1"});
 }
+
+// Opens the time window with its button and confirms the preset time with
+// its OK, from outside: message is then the confirmation's window, given
+// the focus.
+inline void confirmPresetTime(QString& message)
+{
+    clickInMainWindow(400, 80);
+    QVERIFY(!findWindow(QStringLiteral("Pode.*avanje vremena")).isEmpty());
+    // OK sits at 75,75 (75 × 25) in the time window at 804,115.
+    xdotool({"mousemove", "910", "200", "mousemove", "916", "202", "click", "1"});
+    message = findWindow(QStringLiteral("Pustifilm"));
+    QVERIFY(!message.isEmpty());
+    xdotool({"windowfocus", "--sync", message});
+}

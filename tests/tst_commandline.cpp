@@ -199,13 +199,10 @@ private slots:
         // Confirm the preset time well inside its minute, so it is due at
         // the next tick.
         QTRY_VERIFY_WITH_TIMEOUT(QTime::currentTime().second() < 45, 20000);
-        clickInMainWindow(400, 80);
-        QVERIFY(!findWindow(QStringLiteral("Pode.*avanje vremena")).isEmpty());
-        // OK sits at 75,75 (75 × 25) in the time window at 804,115.
-        xdotool({"mousemove", "910", "200", "mousemove", "916", "202", "click", "1"});
-        const QString message = findWindow(QStringLiteral("Pustifilm"));
-        QVERIFY(!message.isEmpty());
-        xdotool({"windowfocus", "--sync", message});
+        QString message;
+        confirmPresetTime(message);
+        if (QTest::currentTestFailed())
+            return;
         xdotool({"key", "Return"});
         QVERIFY(windowGone(QStringLiteral("Pustifilm")));
         QTRY_VERIFY_WITH_TIMEOUT(colourInVideoArea() > 0.3, 10000);

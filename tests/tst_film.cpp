@@ -273,11 +273,7 @@ private slots:
         QVERIFY(Form1->film.startsWith(dir.path() + QLatin1Char('/')));
         // The film plays at its minute: the player found the very file.
         fakeClock.set(14, 37, 30);
-        click(Form1->Button2);
-        Form2->satSpin->setValue(14);
-        Form2->minutSpin->setValue(38);
-        dismissNextMessage();
-        click(Form2->Button1);
+        confirmTime(14, 38);
         fakeClock.set(14, 38, 0, 1);
         deliverTick();
         QTRY_VERIFY_WITH_TIMEOUT(Form1->plejer->framesDrawn() > 0, 10000);
@@ -294,11 +290,7 @@ private slots:
         QCOMPARE(Form1->film, missing);
         QVERIFY(Form1->armedPanel()->lines().contains(QStringLiteral("Film ne postoji: nema.avi.")));
         fakeClock.set(14, 37, 30);
-        click(Form1->Button2);
-        Form2->satSpin->setValue(14);
-        Form2->minutSpin->setValue(38);
-        dismissNextMessage();
-        click(Form2->Button1);
+        confirmTime(14, 38);
         QVERIFY(Form1->armedPanel()->lines().contains(QStringLiteral("Film ne postoji: nema.avi.")));
         auto box = dismissNextError();
         fakeClock.set(14, 38, 0, 1);

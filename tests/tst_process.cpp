@@ -302,12 +302,10 @@ private slots:
         QVERIFY(!main.isEmpty());
         awayFromAMinutesEnd();
         // The time window's OK at this minute, then the confirmation's.
-        clickInMainWindow(400, 80);
-        QVERIFY(!findWindow(QStringLiteral("Pode.*avanje vremena")).isEmpty());
-        xdotool({"mousemove", "910", "200", "mousemove", "916", "202", "click", "1"});
-        const QString message = findWindow(QStringLiteral("Pustifilm"));
-        QVERIFY(!message.isEmpty());
-        xdotool({"windowfocus", "--sync", message});
+        QString message;
+        confirmPresetTime(message);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(hasFocus(message));
         if (trick == QLatin1String("before")) {
             QVERIFY(pointLink(link, fifo));
