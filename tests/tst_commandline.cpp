@@ -205,7 +205,7 @@ private slots:
             return;
         xdotool({"key", "Return"});
         QVERIFY(windowGone(QStringLiteral("Pustifilm")));
-        QTRY_VERIFY_WITH_TIMEOUT(colourInVideoArea() > 0.3, 10000);
+        QVERIFY(QTest::qWaitFor([] { return colourInVideoArea() > 0.3; }, 10000));
         endNormally();
     }
 

@@ -313,7 +313,9 @@ private slots:
         QVERIFY(player()->isPlaying());
         // No error box over what is read back.
         QVERIFY(!QApplication::activeModalWidget());
-        QTRY_VERIFY2(filmShare(screen) > 0.6, qPrintable(QString::number(filmShare(screen))));
+        // Judged on one read each time: a frame of its own may be darker.
+        double share = 0;
+        QVERIFY2(QTest::qWaitFor([&] { return (share = filmShare(screen)) > 0.6; }, 5000), qPrintable(QString::number(share)));
         // For a person to look at.
         QString file = QString::fromLatin1(QTest::currentDataTag());
         file.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("-"));

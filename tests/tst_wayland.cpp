@@ -217,14 +217,20 @@ private slots:
         // Ours, greyed, no longer looks like it; the program's new window
         // comes up on top.
         Form1->setEnabled(false);
-        // A loaded machine's compositor takes its time to show it.
-        QTRY_VERIFY_WITH_TIMEOUT(!locate(compositor.grab(), mainWindow, 40), 30000);
+        const QImage greyed = Form1->grab().toImage();
+        // A loaded machine's compositor takes its time to show it, and a
+        // grab taken while it redraws may show neither: each look is judged
+        // on one grab, and only a whole greyed window counts.
+        QVERIFY(QTest::qWaitFor([&] {
+            const QImage screen = compositor.grab();
+            return locate(screen, greyed, 40) && !locate(screen, mainWindow, 40);
+        }, 30000));
         QProcess program;
         program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         program.start(QStringLiteral(PUSTIFILM_BINARY), {});
         QVERIFY(program.waitForStarted());
         QVERIFY(!qEnvironmentVariableIsSet("DISPLAY"));
-        QTRY_VERIFY_WITH_TIMEOUT(locate(compositor.grab(), mainWindow, 40), 30000);
+        QVERIFY(QTest::qWaitFor([&] { return locate(compositor.grab(), mainWindow, 40).has_value(); }, 30000));
         program.terminate();
         QVERIFY(program.waitForFinished(30000));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
