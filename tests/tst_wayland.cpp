@@ -218,13 +218,13 @@ private slots:
         // comes up on top.
         Form1->setEnabled(false);
         const QImage greyed = Form1->grab().toImage();
-        // A loaded machine's compositor takes its time to show it, and a
-        // grab taken while it redraws may show neither: each look is judged
-        // on one grab, and only a whole greyed window counts.
-        QVERIFY(QTest::qWaitFor([&] {
+        // A loaded machine's compositor takes its time, and a grab taken
+        // while it redraws may show neither look: each is judged on one grab.
+        const auto onlyOursGreyed = [&] {
             const QImage screen = compositor.grab();
             return locate(screen, greyed, 40) && !locate(screen, mainWindow, 40);
-        }, 30000));
+        };
+        QVERIFY(QTest::qWaitFor(onlyOursGreyed, 30000));
         QProcess program;
         program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         program.start(QStringLiteral(PUSTIFILM_BINARY), {});
@@ -235,6 +235,9 @@ private slots:
         QVERIFY(program.waitForFinished(30000));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
+        // Its window goes from the screen too, or the next test's clicks
+        // could land on a picture of it.
+        QVERIFY(QTest::qWaitFor(onlyOursGreyed, 30000));
     }
 
     // Driven by real clicks and keys, through the compositor.
