@@ -14,6 +14,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QBackingStore>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -29,9 +30,21 @@
 // application's error box.
 inline void click(QWidget* button) { QTest::mouseClick(button, Qt::LeftButton); }
 
-// The frame the view holds in its own buffer: one prepared out of sight, or
-// one copied onto a surface that does not take it straight.
-inline const QImage& heldFrame(VideoView* view) { return view->frameBuffer(); }
+// The frame the view drew last: the one it holds in its own buffer (prepared
+// out of sight, or copied onto a surface that does not take it straight), or
+// else the window's own pixels under it, where it rendered straight. Its
+// buffer then still holds whatever it last kept, perhaps another film's.
+inline QImage heldFrame(VideoView* view)
+{
+    QBackingStore* store = view->backingStore();
+    QPaintDevice* device = store ? store->paintDevice() : nullptr;
+    if (view->holdsFrame() || !device || device->devType() != QInternal::Image)
+        return view->frameBuffer();
+    const auto* window = static_cast<const QImage*>(device);
+    const qreal dpr = window->devicePixelRatio();
+    const QPoint at = (QPointF(view->mapTo(view->window(), QPoint())) * dpr).toPoint();
+    return window->copy(QRect(at, (QSizeF(view->size()) * dpr).toSize()));
+}
 
 class FakeClock final : public Clock {
 public:
