@@ -1,9 +1,11 @@
 #include "Unit1.h"
 
 #include "support/Clock.h"
+#include "support/ClockWatch.h"
 #include "support/Error.h"
 #include "support/Guard.h"
 #include "windows/Inhibitor.h"
+#include "windows/Sight.h"
 #include "Unit2.h"
 #include "support/Charset.h"
 #include "windows/ArmedPanel.h"
@@ -55,6 +57,12 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent)
     connectGuarded(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     connectGuarded(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
     connectGuarded(Timer1, &QTimer::timeout, this, &TForm1::tick);
+    // Out of sight, the scheduler wakes only for what it must do; a clock
+    // set under it wakes it at once.
+    m_sight = new Sight(this);
+    connectGuarded(m_sight, &Sight::seenChanged, this, &TForm1::seenChanged);
+    m_clockWatch = new ClockWatch(this);
+    connectGuarded(m_clockWatch, &ClockWatch::clockSet, this, &TForm1::tick);
     setUpArmedPanel();
     // Buttons are reached by Tab; a click leaves the focus where it was, so
     // the player keeps its keys.
@@ -74,6 +82,9 @@ TForm1::~TForm1()
     // The player goes after this part of the window; it must not call back.
     disconnect(plejer, nullptr, this, nullptr);
     disconnect(plejer, nullptr, m_inhibitor, nullptr);
+    // Hidden as it goes, it is no longer there to schedule anything.
+    disconnect(m_sight, nullptr, this, nullptr);
+    disconnect(m_clockWatch, nullptr, this, nullptr);
 }
 
 void TForm1::Button2Click()
@@ -201,7 +212,31 @@ void TForm1::armScheduler()
 
 void TForm1::scheduleNextTick()
 {
-    Timer1->start(msecsToNextTick(localClock().now()));
+    const QDateTime now = localClock().now();
+    Timer1->start(m_sight->isSeen() ? msecsToNextTick(now) : msecsToNextWakeUnseen(now));
+}
+
+int TForm1::msecsToNextWakeUnseen(const QDateTime& now) const
+{
+    // Nobody sees the countdown: the next whole minute, or the moment the
+    // film is opened before it if it is the set one.
+    const int toMinute = 60000 - (now.time().second() * 1000 + now.time().msec()) + tickLagMsecs;
+    const int toPreroll = toMinute - prerollSecs * 1000;
+    if (toPreroll > 0 && Form2 && isSetMinute(now.addMSecs(toMinute).time()))
+        return toPreroll;
+    return toMinute;
+}
+
+void TForm1::seenChanged(bool seen)
+{
+    if (!m_armed)
+        return;
+    // Seen again: the clock read now, the panel brought up to it, and
+    // every second from here.
+    if (seen)
+        tick();
+    else
+        scheduleNextTick();
 }
 
 void TForm1::tick()
@@ -347,8 +382,8 @@ void TForm1::noteTick(const QDateTime& now)
         // Set back: the minute may still come today.
         m_missed = false;
     m_lastReading = now;
-    // Minimised, nothing is seen: the panel catches up when restored.
-    if (!isMinimized())
+    // Out of sight, nothing is seen: the panel catches up when seen again.
+    if (m_sight->isSeen())
         updateArmedPanel();
 }
 

@@ -16,6 +16,8 @@ class ArmedPanel;
 class Inhibitor;
 class QFileDialog;
 class QTimer;
+class ClockWatch;
+class Sight;
 class QUrl;
 
 // The main window: the player, the film choice, the time-setting button and
@@ -63,6 +65,8 @@ protected:
 private:
     void tick();
     void scheduleNextTick();
+    int msecsToNextWakeUnseen(const QDateTime& now) const;
+    void seenChanged(bool seen);
     int filterIndexOf(const QString& selected) const;
     bool isSetMinute(const QTime& time) const;
     bool isShownOn(const QDateTime& time) const;
@@ -90,6 +94,8 @@ private:
     QPointer<QWidget> m_focusBeforeDisabled;
     ArmedPanel* m_armedPanel = nullptr;
     Inhibitor* m_inhibitor = nullptr;
+    Sight* m_sight = nullptr;
+    ClockWatch* m_clockWatch = nullptr;
     // The scheduler's last clock reading, to tell a minute gone by unseen.
     QDateTime m_lastReading;
     bool m_missed = false;
