@@ -12,9 +12,10 @@ default 10), BENCH_SECONDS (each playback span, default 8), BENCH_WAIT
 same minimised, then covered, default 600), BENCH_QUICK=1 (3 runs, 3 s spans,
 10 s of waiting, 30 s hidden: a quick look, not figures to quote),
 BENCH_PROGRAM (another build of the program to measure), BENCH_ONLY (a comma-separated
-choice of startup, waiting, area, minute, fullscreen; default all)."""
+choice of startup, waiting, area, minute, fullscreen, and hdr, which bench/run.sh then
+runs through bench/hdr.py; default all)."""
 
-import json, math, os, signal, socket, statistics, subprocess, sys, tempfile, threading, time, traceback
+import json, math, os, re, signal, socket, statistics, subprocess, sys, tempfile, threading, time, traceback
 
 BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build-bench")
 PROGRAM = os.environ.get("BENCH_PROGRAM") or os.path.join(BUILD, "pustifilm")
@@ -445,6 +446,28 @@ def covers_screen(size, timeout=6):
     return False
 
 
+def cover_whole_screen(size, timeout=10):
+    """Brings bare_qt's window over the whole screen, as a user maximises
+    one, and says whether it came. Under openbox the search by name does
+    not see the window, by class it does; and a move asked for while the
+    window manager still places the window is lost, so it is asked again."""
+    end = time.time() + timeout
+    while time.time() < end:
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--class", "^bare_qt$"],
+                               capture_output=True, text=True).stdout.split()
+        if found:
+            xdotool("windowmove", found[0], 0, 0)
+            xdotool("windowsize", found[0], *size)
+            time.sleep(0.3)
+            info = subprocess.run(["xwininfo", "-id", found[0]], capture_output=True, text=True).stdout
+            width = re.search(r"Width: (\d+)", info)
+            height = re.search(r"Height: (\d+)", info)
+            if width and height and (int(width.group(1)), int(height.group(1))) == tuple(size):
+                return True
+        time.sleep(0.1)
+    return False
+
+
 def program_playback(film, seconds, screen):
     """The program itself, as a user runs it: the film on its command line,
     armed for this minute through its windows, then fullscreen by its own
@@ -553,9 +576,8 @@ def waiting_and_memory(film, screen):
         xdotool("windowactivate", window)
         time.sleep(1)
         cover = quiet([BARE_QT])
-        above = wait_window("bare_qt")
-        xdotool("windowmove", above, 0, 0)
-        xdotool("windowsize", above, *screen.size)
+        if not cover_whole_screen(screen.size):
+            log("   the other window did not come over the whole screen")
         time.sleep(2)
         cpu_c, x_c, wake_c = waiting_cost(ours.pid, screen.xvfb, HIDDEN)
         log(f"   pustifilm armed, covered by another window, {HIDDEN:.0f} s: {cpu_c:.2f} s CPU per hour"

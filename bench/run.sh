@@ -9,4 +9,8 @@ cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DPUSTI
 cmake --build build-bench -j6
 # Inside a session bus, as on a desktop; without one Qt's D-Bus library
 # tries to start one at every start of the program.
-exec dbus-run-session -- python3 bench/run.py build-bench
+dbus-run-session -- python3 bench/run.py build-bench
+# What tone mapping an HDR film costs beside the same pictures as SDR.
+case ",${BENCH_ONLY:-hdr}," in
+  *,hdr,*) exec dbus-run-session -- python3 bench/hdr.py build-bench ;;
+esac
