@@ -222,7 +222,8 @@ int TForm1::msecsToNextWakeUnseen(const QDateTime& now) const
     // film is opened before it if it is the set one.
     const int toMinute = 60000 - (now.time().second() * 1000 + now.time().msec()) + tickLagMsecs;
     const int toPreroll = toMinute - prerollSecs * 1000;
-    if (toPreroll > 0 && Form2 && isSetMinute(now.addMSecs(toMinute).time()))
+    // The next minute as the zone has it, should its offset change then.
+    if (toPreroll > 0 && Form2 && isSetMinute(now.addMSecs(toMinute).toLocalTime().time()))
         return toPreroll;
     return toMinute;
 }

@@ -146,6 +146,20 @@ private slots:
         QVERIFY(Form1->plejer->preparedURL().isEmpty());
     }
 
+    // The system clock's reading carries its offset from UTC; the wake
+    // before the set minute knows the minute after a change of offset.
+    void outOfSightTheSpringChangeKeepsTheWakeBeforeTheMinute()
+    {
+        guarded([this] { Form1->takeFilm(QUrl::fromLocalFile(film)); });
+        // Europe/Belgrade, 29 March 2026: 01:59 is followed by 03:00.
+        fakeClock.time = QDateTime(QDate(2026, 3, 29), QTime(1, 50, 0, 1), Qt::OffsetFromUTC, 3600);
+        confirmTime(3, 0);
+        QVERIFY(Form1->isArmed());
+        fakeClock.time = QDateTime(QDate(2026, 3, 29), QTime(1, 59, 20, 1), Qt::OffsetFromUTC, 3600);
+        putOutOfSight(QStringLiteral("covered"));
+        QTRY_COMPARE(Form1->Timer1->interval(), 37000);
+    }
+
     void seenAgainItCatchesUpAtOnce_data()
     {
         QTest::addColumn<QString>("how");
@@ -206,5 +220,13 @@ private slots:
     }
 };
 
-PUSTIFILM_TEST_MAIN(UnseenTest)
+int main(int argc, char** argv)
+{
+    // Local time as in Serbia, with its daylight-saving changes.
+    qputenv("TZ", "Europe/Belgrade");
+    tzset();
+    Application app(argc, argv);
+    UnseenTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_unseen.moc"
