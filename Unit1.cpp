@@ -331,7 +331,11 @@ void TForm1::prepareIfDue(const QDateTime& now)
     // The film as chosen now; setURL still plays whatever film holds at the
     // minute, prepared or not.
     try {
-        const QDateTime due = now.addSecs(prerollSecs);
+        QDateTime due = now.addSecs(prerollSecs);
+        // A reading keeps its offset from UTC; one that changes does so at
+        // a whole minute, so only then is the zone looked up.
+        if (due.time().minute() != now.time().minute())
+            due = due.toLocalTime();
         if (isSetMinute(due.time()) && !isShownOn(due))
             plejer->prepare(film);
         else if (!plejer->preparedURL().isEmpty())

@@ -43,6 +43,17 @@ int secondsIn(const QString& countdown)
     return total;
 }
 
+// Counts the layout requests a widget is sent.
+class LayoutRequests : public QObject {
+public:
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        count += event->type() == QEvent::LayoutRequest;
+        return false;
+    }
+};
+
 } // namespace
 
 class ArmedTest : public FormsFixture {
@@ -267,6 +278,7 @@ private slots:
         QTest::newRow("seconds") << qint64(59) << "za 59 s";
         QTest::newRow("minutes") << qint64(60) << "za 1 min 0 s";
         QTest::newRow("hours") << qint64(5025) << "za 1 h 23 min 45 s";
+        QTest::newRow("a whole hour") << qint64(3600) << "za 1 h 0 min 0 s";
         QTest::newRow("a day") << qint64(86399) << "za 23 h 59 min 59 s";
     }
     void helpersForTheTimes()
@@ -298,6 +310,48 @@ private slots:
         for (qsizetype i = 1; i < seen.size(); ++i)
             QCOMPARE(seen[i], seen[i - 1] - 1);
         QVERIFY(seen[0] <= 7 * 60 && seen[0] >= 6 * 60 + 58);
+    }
+
+    // A tick repaints the countdown alone: its new words show on the
+    // screen, centred, and the area is never laid out again.
+    void eachSecondRepaintsTheCountdownAlone()
+    {
+        guarded([] { Form1->takeFilm(QUrl::fromLocalFile(clip)); });
+        confirmAt("14:30:00.001", "14:37");
+        QLabel* countdown = label("countdown");
+        QTRY_VERIFY(countdown->isVisible());
+        QVERIFY(!QApplication::activeModalWidget());
+        // What arming asked for is done before the ticks are counted.
+        QCoreApplication::sendPostedEvents();
+        const auto onScreen = [countdown] {
+            const QPoint at = countdown->mapToGlobal(QPoint(0, 0));
+            return countdown->screen()
+                ->grabWindow(0, at.x(), at.y(), countdown->width(), countdown->height())
+                .toImage()
+                .convertToFormat(QImage::Format_RGB32);
+        };
+        LayoutRequests requests;
+        panel()->installEventFilter(&requests);
+        QImage shown = onScreen();
+        for (int second = 1; second <= 3; ++second) {
+            tickAt(QStringLiteral("14:30:%1.001").arg(second, 2, 10, QLatin1Char('0')));
+            QCOMPARE(countdown->text(), ArmedPanel::countdownText(7 * 60 - second));
+            const QImage before = shown;
+            QVERIFY(QTest::qWaitFor([&] { return (shown = onScreen()) != before; }, 5000));
+            // The ink's columns, on the black fill: as much room each side.
+            int left = shown.width(), right = -1;
+            for (int y = 0; y < shown.height(); ++y)
+                for (int x = 0; x < shown.width(); ++x)
+                    if (qGreen(shown.pixel(x, y)) > 0x60) {
+                        left = std::min(left, x);
+                        right = std::max(right, x);
+                    }
+            QVERIFY2(right > left, qPrintable(countdown->text()));
+            QVERIFY2(std::abs(left - (shown.width() - 1 - right)) <= 3,
+                     qPrintable(QStringLiteral("%1: ink %2-%3 of %4").arg(countdown->text()).arg(left).arg(right).arg(shown.width())));
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(requests.count, 0);
     }
 
     // The same instant in another zone: the set time is local, so the wait

@@ -330,6 +330,30 @@ private slots:
         QTRY_VERIFY(Form1->plejer->position() > 0.2);
     }
 
+    // Readings that carry their offset from UTC, as the system clock's do:
+    // three seconds before the spring change the minute just after it, 03:00,
+    // is the one due.
+    void theFilmIsPreparedJustBeforeTheClockSpringsForward()
+    {
+        const auto reading = [](int h, int m, int s) {
+            const QDateTime utc(QDate(2026, 3, 29), QTime(h, m, s, 1), QTimeZone::utc());
+            return utc.toOffsetFromUtc(utc.toLocalTime().offsetFromUtc());
+        };
+        setClock(reading(0, 50, 0));
+        confirm(clock.time.time().toString("hh:mm:ss.zzz"), QStringLiteral("03:00"));
+        setClock(reading(0, 59, 56));
+        QVERIFY(!tick());
+        QVERIFY(Form1->plejer->preparedURL().isEmpty());
+        setClock(reading(0, 59, 57));
+        QCOMPARE(clock.time.time(), QTime(1, 59, 57, 1));
+        QVERIFY(!tick());
+        QCOMPARE(Form1->plejer->preparedURL(), film);
+        setClock(reading(1, 0, 0));
+        QCOMPARE(clock.time.time(), QTime(3, 0, 0, 1));
+        QVERIFY(tick());
+        QCOMPARE(Form1->plejer->URL(), film);
+    }
+
     void theFilmChangedAfterPreparingIsTheOnePlayed()
     {
         confirm(QStringLiteral("14:30:00.000"), QStringLiteral("14:37"));

@@ -306,12 +306,21 @@ QString ArmedPanel::countdownText(qint64 seconds)
 {
     if (seconds <= 0)
         return QStringLiteral("sada");
+    // Put together piece by piece, not by arg() passes: it is made every
+    // second.
     const qint64 h = seconds / 3600, m = seconds / 60 % 60, s = seconds % 60;
-    if (h > 0)
-        return QStringLiteral("za %1 h %2 min %3 s").arg(h).arg(m).arg(s);
-    if (m > 0)
-        return QStringLiteral("za %1 min %2 s").arg(m).arg(s);
-    return QStringLiteral("za %1 s").arg(s);
+    QString text = QStringLiteral("za ");
+    if (h > 0) {
+        text += QString::number(h);
+        text += QLatin1String(" h ");
+    }
+    if (h > 0 || m > 0) {
+        text += QString::number(m);
+        text += QLatin1String(" min ");
+    }
+    text += QString::number(s);
+    text += QLatin1String(" s");
+    return text;
 }
 
 QDateTime ArmedPanel::nextStart(const QDateTime& now, int hour, int minute)

@@ -24,4 +24,7 @@ private:
 
     // "za", "min", "s" and the numbers up to 59: a few dozen at most.
     QHash<QString, QStaticText> m_words;
+    // The font's space and line height, measured once per font.
+    qreal m_space = -1;
+    qreal m_lineHeight = 0;
 };
