@@ -210,6 +210,7 @@ void MediaPlayer::loadFile(const QString& path)
     m_view->clear();
     m_loads->started(load, path);
     m_idle = false;
+    m_stopped = false;
     showPlaying();
 }
 
@@ -241,14 +242,17 @@ void MediaPlayer::stopPlayback()
     // At once: the player reports it later, or not at all when a load and
     // this stop fall between two of its reports.
     becomeIdle();
+    m_stopped = true;
 }
 
 void MediaPlayer::idleChanged(bool idle)
 {
     if (idle)
         becomeIdle();
-    else
+    else if (!m_stopped)
         m_idle = false;
+    // else: word of a load from before the stop, come after it. Only a new
+    // load starts a film again.
     showPlaying();
 }
 

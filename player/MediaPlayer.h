@@ -133,6 +133,8 @@ private:
     AutoHide* m_autoHide = nullptr;
     bool m_paused = false;
     bool m_idle = true;
+    // Stopped by the program, and no film loaded since.
+    bool m_stopped = false;
     bool m_shownPlaying = false;
     bool m_shownOnScreen = false;
     bool m_muted = false;

@@ -644,6 +644,22 @@ private slots:
         QVERIFY(!error->seen);
     }
 
+    // Stopped the moment it starts, before the player has said it began:
+    // its late word of that does not bring the film back on screen.
+    void aStopRightAfterTheStartStaysStopped()
+    {
+        int cameOn = 0;
+        connect(player(), &MediaPlayer::filmOnScreenChanged, this, [&](bool on) { cameOn += on; });
+        player()->setURL(QStringLiteral(TEST_MEDIA_DIR "/clip.avi"));
+        QCOMPARE(cameOn, 1);
+        click(bar()->stopButton());
+        QVERIFY(!player()->isFilmOnScreen());
+        QTest::qWait(1500);
+        QCOMPARE(cameOn, 1);
+        QVERIFY(!player()->isFilmOnScreen());
+        QVERIFY(!player()->isPlaying());
+    }
+
     void everyControlHasAnAccessibleName()
     {
         const auto controls = player()->controlBar()->findChildren<QWidget*>();
