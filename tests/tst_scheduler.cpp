@@ -320,7 +320,9 @@ private slots:
         setClock(QStringLiteral("14:36:57.001"));
         QVERIFY(!tick());
         QCOMPARE(Form1->plejer->preparedURL(), film);
-        QTest::qWait(500);
+        // Its first frame ready out of sight (a loaded machine takes its
+        // time), and none shown.
+        QTRY_VERIFY_WITH_TIMEOUT(Form1->plejer->videoView()->holdsFrame(), 10000);
         QCOMPARE(Form1->plejer->framesDrawn(), 0);
         QVERIFY(!Form1->plejer->isPlaying());
         setClock(QStringLiteral("14:37:00.001"));
