@@ -24,7 +24,6 @@
 #include <QTimeZone>
 #include <QToolButton>
 
-#include <algorithm>
 #include <ctime>
 
 namespace {
@@ -311,32 +310,6 @@ private slots:
         for (qsizetype i = 1; i < seen.size(); ++i)
             QCOMPARE(seen[i], seen[i - 1] - 1);
         QVERIFY(seen[0] <= 7 * 60 && seen[0] >= 6 * 60 + 58);
-    }
-
-    // On X11 the countdown puts its own pixels in a window of its own: the
-    // X server shows what Qt itself paints of it.
-    void theCountdownOnScreenIsWhatQtPaints()
-    {
-        guarded([] { Form1->takeFilm(QUrl::fromLocalFile(clip)); });
-        confirmAt("14:30:00.001", "14:37");
-        QLabel* countdown = label("countdown");
-        QTRY_VERIFY(countdown->isVisible());
-        QVERIFY(!QApplication::activeModalWidget());
-        QVERIFY(countdown->internalWinId());
-        tickAt(QStringLiteral("14:30:01.001"));
-        const QImage painted = countdown->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        const QPoint at = countdown->mapToGlobal(QPoint(0, 0));
-        QImage shown;
-        QVERIFY(QTest::qWaitFor([&] {
-            shown = countdown->screen()->grabWindow(0, at.x(), at.y(), countdown->width(), countdown->height())
-                        .toImage()
-                        .convertToFormat(QImage::Format_RGB32);
-            return shown == painted;
-        }, 5000));
-        // Not the black fill alone.
-        QVERIFY(std::any_of(reinterpret_cast<const QRgb*>(shown.constBits()),
-                            reinterpret_cast<const QRgb*>(shown.constBits()) + shown.sizeInBytes() / 4,
-                            [](QRgb p) { return qGreen(p) > 0x60; }));
     }
 
     // A tick repaints the countdown alone: its new words show on the

@@ -344,12 +344,7 @@ private slots:
                                          : (QStringList{"long.avi", "Podesite vreme puštanja."}));
         QTRY_VERIFY(x.pointerShown());
         QTRY_VERIFY(x.placeOf(Form1->winId()).contains(QCursor::pos()));
-        // The fullscreen window is gone: unmapped, or, where a part of the
-        // player keeps a window of its own, back in its place in the main
-        // window.
-        const QRect place = x.placeOf(window);
-        QVERIFY2(place.isNull() || (place.size() == player()->size() && x.placeOf(Form1->winId()).contains(place)),
-                 qPrintable(QStringLiteral("%1,%2 %3x%4").arg(place.x()).arg(place.y()).arg(place.width()).arg(place.height())));
+        QCOMPARE(x.placeOf(window), QRect());
         // The window is back as it was, on top for the user.
         QTRY_VERIFY(Form1->isActiveWindow());
     }

@@ -3,7 +3,6 @@
 #include "Floor.h"
 
 #include <QHash>
-#include <QImage>
 #include <QLabel>
 #include <QStaticText>
 
@@ -16,24 +15,16 @@ class Countdown : public QLabel {
 public:
     explicit Countdown(QWidget* parent = nullptr);
 
-    QPaintEngine* paintEngine() const override;
-
 protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
     const QStaticText& word(const QString& text);
-    void paintWords(QPainter& painter);
-    bool putOwnPixels();
 
     // "za", "min", "s" and the numbers up to 59: a few dozen at most.
     QHash<QString, QStaticText> m_words;
     // The font's space and line height, measured once per font.
     qreal m_space = -1;
     qreal m_lineHeight = 0;
-    // Its own X11 window, and the pixels put there.
-    bool m_ownWindow = false;
-    bool m_depthKnown = false;
-    QImage m_pixels;
 };
