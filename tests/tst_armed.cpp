@@ -305,10 +305,19 @@ private slots:
         QVERIFY(panel()->findChildren<QTimer*>().isEmpty());
         QLabel* countdown = label("countdown");
         QList<int> seen{secondsIn(countdown->text())};
-        connect(Form1->Timer1, &QTimer::timeout, this, [&] { seen << secondsIn(countdown->text()); });
+        // What the clock says is left, read just after each tick: a tick a
+        // loaded machine runs late shows as much less.
+        const QDateTime start(offset.now().date(), QTime(14, 37));
+        QList<qint64> left{0};
+        connect(Form1->Timer1, &QTimer::timeout, this, [&] {
+            seen << secondsIn(countdown->text());
+            left << (offset.now().msecsTo(start) + 999) / 1000;
+        });
         QTRY_VERIFY_WITH_TIMEOUT(seen.size() >= 4, 5000);
-        for (qsizetype i = 1; i < seen.size(); ++i)
-            QCOMPARE(seen[i], seen[i - 1] - 1);
+        for (qsizetype i = 1; i < seen.size(); ++i) {
+            QCOMPARE(qint64(seen[i]), left[i]);
+            QVERIFY(seen[i] < seen[i - 1]);
+        }
         QVERIFY(seen[0] <= 7 * 60 && seen[0] >= 6 * 60 + 58);
     }
 
