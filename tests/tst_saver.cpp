@@ -19,6 +19,9 @@ void blankAfter(int secs);
 bool hasDpms();
 void putMonitorToSleep();
 bool monitorOn();
+// Neither Xvfb nor Xorg's dummy driver has DPMS: this stands in for an X
+// server's DPMS, for the program's calls and the test's alike.
+void standInForDpms(bool on);
 
 // The desktop's screen saver service, as KDE's or Xfce's: it notes what it
 // is told.
@@ -78,14 +81,19 @@ private slots:
     {
         QTest::addColumn<bool>("desktopService");
         QTest::addColumn<bool>("dpms");
-        QTest::newRow("X screen saver") << false << false;
-        QTest::newRow("X screen saver and the desktop's service") << true << false;
-        QTest::newRow("X screen saver and DPMS") << false << true;
+        QTest::addColumn<bool>("dpmsStoodInFor");
+        QTest::newRow("X screen saver") << false << false << false;
+        QTest::newRow("X screen saver and the desktop's service") << true << false << false;
+        QTest::newRow("X screen saver and DPMS") << false << true << false;
+        QTest::newRow("X screen saver and DPMS stood in for") << false << true << true;
     }
     void screenWakesAtTheMinute()
     {
         QFETCH(bool, desktopService);
         QFETCH(bool, dpms);
+        QFETCH(bool, dpmsStoodInFor);
+        standInForDpms(dpmsStoodInFor);
+        const auto realDpms = qScopeGuard([] { standInForDpms(false); });
         if (dpms && !hasDpms())
             QSKIP("this X server has no DPMS");
         const QString service = QStringLiteral("org.freedesktop.ScreenSaver");
@@ -164,6 +172,58 @@ Display* xDisplay()
     return display;
 }
 
+// An X server's DPMS state, as the stand-in keeps it.
+struct {
+    bool on = false;
+    bool enabled = false;
+    CARD16 level = DPMSModeOn;
+} dpmsStandIn;
+
+}
+
+void standInForDpms(bool on) { dpmsStandIn = {on, false, DPMSModeOn}; }
+
+// libXext's DPMS calls, the program's and the test's, linked through these.
+extern "C" {
+Bool __real_DPMSQueryExtension(Display*, int*, int*);
+Bool __real_DPMSCapable(Display*);
+Status __real_DPMSInfo(Display*, CARD16*, BOOL*);
+Status __real_DPMSEnable(Display*);
+Status __real_DPMSForceLevel(Display*, CARD16);
+
+Bool __wrap_DPMSQueryExtension(Display* display, int* event, int* error)
+{
+    if (!dpmsStandIn.on)
+        return __real_DPMSQueryExtension(display, event, error);
+    *event = *error = 0;
+    return True;
+}
+Bool __wrap_DPMSCapable(Display* display) { return dpmsStandIn.on ? True : __real_DPMSCapable(display); }
+Status __wrap_DPMSInfo(Display* display, CARD16* level, BOOL* enabled)
+{
+    if (!dpmsStandIn.on)
+        return __real_DPMSInfo(display, level, enabled);
+    *level = dpmsStandIn.level;
+    *enabled = dpmsStandIn.enabled;
+    return True;
+}
+Status __wrap_DPMSEnable(Display* display)
+{
+    if (!dpmsStandIn.on)
+        return __real_DPMSEnable(display);
+    dpmsStandIn.enabled = true;
+    return True;
+}
+Status __wrap_DPMSForceLevel(Display* display, CARD16 level)
+{
+    if (!dpmsStandIn.on)
+        return __real_DPMSForceLevel(display, level);
+    // A server refuses a level while DPMS is off.
+    if (!dpmsStandIn.enabled)
+        return False;
+    dpmsStandIn.level = level;
+    return True;
+}
 }
 
 bool saverOn()
