@@ -546,7 +546,9 @@ def waiting_and_memory(film, screen):
     ours = start_program()
     rss_ours = status_kb(ours.pid, "VmRSS") / 1024
     arm((time.localtime().tm_hour + 12) % 24)
-    time.sleep(3)
+    # Past the countdown's first minute: by then each of its words has been
+    # laid out once, as in the rest of an hour's wait.
+    time.sleep(3 if QUICK else 62)
     xw0 = switches(screen.xvfb.pid)
     cpu, x, wake = waiting_cost(ours.pid, screen.xvfb, WAIT)
     xwake = (switches(screen.xvfb.pid) - xw0) / WAIT

@@ -54,6 +54,27 @@ public:
     }
 };
 
+class Paints : public QObject {
+public:
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        count += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+// What the X server shows at a widget's place, in its pixels.
+QImage onScreen(const QWidget* w, const QRect& place)
+{
+    const QPoint at = w->mapToGlobal(place.topLeft());
+    return w->screen()->grabWindow(0, at.x(), at.y(), place.width(), place.height()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+QImage onScreen(const QWidget* w) { return onScreen(w, w->rect()); }
+
+// What Qt paints there, at the same scale.
+QImage asQtPaints(QWidget* w) { return w->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+
 } // namespace
 
 class ArmedTest : public FormsFixture {
@@ -361,6 +382,73 @@ private slots:
         }
         QCoreApplication::processEvents();
         QCOMPARE(requests.count, 0);
+    }
+
+    // On X11 a second's new words go to the screen without a paint of Qt's
+    // window: they are what Qt would paint there, they follow the label
+    // when the area's lines move it, and they give way to the film.
+    void theCountdownReachesTheScreenOnItsOwn()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("X11 only");
+        guarded([] { Form1->takeFilm(QUrl::fromLocalFile(clip)); });
+        confirmAt("14:36:50.000", "14:37");
+        QLabel* countdown = label("countdown");
+        QTRY_VERIFY(countdown->isVisible());
+        QVERIFY(!QApplication::activeModalWidget());
+        QCoreApplication::sendPostedEvents();
+        QTRY_COMPARE(onScreen(countdown), asQtPaints(countdown));
+        Paints paints;
+        countdown->installEventFilter(&paints);
+        for (int second = 51; second <= 53; ++second) {
+            const QImage before = onScreen(countdown);
+            tickAt(QStringLiteral("14:36:%1.001").arg(second));
+            QCOMPARE(countdown->text(), ArmedPanel::countdownText(60 - second));
+            QVERIFY(QTest::qWaitFor([&] { return onScreen(countdown) != before; }, 5000));
+            QCOMPARE(paints.count, 0);
+            countdown->removeEventFilter(&paints);
+            QCOMPARE(onScreen(countdown), asQtPaints(countdown));
+            paints.count = 0;
+            countdown->installEventFilter(&paints);
+        }
+        countdown->removeEventFilter(&paints);
+
+        // A line under it moves it up: the words move along, none are left
+        // behind where it was.
+        const QRect was = countdown->geometry();
+        click(Form1->plejer->controlBar()->muteButton());
+        QTRY_VERIFY(label("muted")->isVisible());
+        QTRY_VERIFY(countdown->geometry() != was);
+        tickAt("14:36:54.001");
+        QTRY_COMPARE(onScreen(countdown), asQtPaints(countdown));
+        // As Qt paints the window there (its grab has the idle picture
+        // under the area, as the screen does).
+        const QRect wasInWindow(panel()->mapTo(Form1, was.topLeft()), was.size());
+        const qreal scale = Form1->devicePixelRatioF();
+        const QRect inPixels(QPointF(QPointF(wasInWindow.topLeft()) * scale).toPoint(),
+                             (QSizeF(was.size()) * scale).toSize());
+        QTRY_COMPARE(onScreen(Form1, wasInWindow), asQtPaints(Form1).copy(inPixels));
+        click(Form1->plejer->controlBar()->muteButton());
+        QTRY_VERIFY(!label("muted")->isVisible());
+
+        // At the minute the film shows where the words were.
+        tickAt("14:36:57.001");
+        QTRY_COMPARE(onScreen(countdown), asQtPaints(countdown));
+        const QRect last(countdown->mapTo(Form1, QPoint(0, 0)), countdown->size());
+        tickAt("14:37:00.001");
+        QTRY_VERIFY(Form1->plejer->isFilmOnScreen());
+        QTRY_VERIFY(Form1->plejer->framesDrawn() > 5);
+        QVERIFY(!countdown->isVisible());
+        // The test picture's colours, not the countdown's black and grey.
+        const auto colourful = [&] {
+            const QImage shown = onScreen(Form1, last);
+            int coloured = 0;
+            for (int y = 0; y < shown.height(); ++y)
+                for (int x = 0; x < shown.width(); ++x)
+                    coloured += QColor(shown.pixel(x, y)).hsvSaturation() > 80;
+            return coloured > shown.width() * shown.height() / 3;
+        };
+        QTRY_VERIFY(colourful());
     }
 
     // The same instant in another zone: the set time is local, so the wait

@@ -26,6 +26,7 @@ void setText(QLabel* label, const QString& text)
     if (label->text() != text)
         label->setText(text);
 }
+void setText(Countdown* countdown, const QString& text) { countdown->setCountdown(text); }
 
 // Dimmed in a disabled window, as the buttons beside it are.
 void setColour(QWidget* w, const QColor& colour)
@@ -79,7 +80,7 @@ ArmedPanel::ArmedPanel(QWidget* parent) : QWidget(parent)
     m_caption = addLabel(layout, "caption", 9, false, quietColour, false);
     m_when = addLabel(layout, "when", 14, true, textColour, false);
     m_choices = addLabel(layout, "choices", 9, false, textColour, true);
-    m_countdown = addLabel(layout, "countdown", 11, false, textColour, false, new Countdown(this));
+    m_countdown = static_cast<Countdown*>(addLabel(layout, "countdown", 11, false, textColour, false, new Countdown(this)));
     // Opaque, so its repaint every second is its own only.
     m_countdown->setAutoFillBackground(true);
     QPalette black = m_countdown->palette();
@@ -291,7 +292,7 @@ void ArmedPanel::resizeEvent(QResizeEvent* event)
 QStringList ArmedPanel::lines() const
 {
     QStringList shown;
-    for (const QLabel* label : {m_notice, m_film, m_filmNote, m_caption, m_when, m_choices, m_countdown, m_muted, m_hint})
+    for (const QLabel* label : {m_notice, m_film, m_filmNote, m_caption, m_when, m_choices, static_cast<QLabel*>(m_countdown), m_muted, m_hint})
         if (!label->isHidden())
             shown << label->text();
     return shown;

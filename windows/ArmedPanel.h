@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QWidget>
 
+class Countdown;
 class QCheckBox;
 class QLabel;
 class QPushButton;
@@ -69,7 +70,7 @@ private:
     QLabel* m_caption;
     QLabel* m_when;
     QLabel* m_choices;
-    QLabel* m_countdown;
+    Countdown* m_countdown;
     QLabel* m_muted;
     QLabel* m_hint;
     QPushButton* m_cancel;

@@ -1,0 +1,122 @@
+#include "XPatch.h"
+
+#include <QGuiApplication>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/shape.h>
+
+namespace {
+
+Display* display()
+{
+    auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->display() : nullptr;
+}
+
+} // namespace
+
+std::unique_ptr<XPatch> XPatch::create()
+{
+    if (!display())
+        return nullptr;
+    return std::unique_ptr<XPatch>(new XPatch);
+}
+
+XPatch::~XPatch() { destroy(); }
+
+// Qt's own handler takes the X server's errors, so a window already gone
+// with its parent is no harm here.
+void XPatch::destroy()
+{
+    Display* x = display();
+    if (x && m_window)
+        XDestroyWindow(x, m_window);
+    if (x && m_pixmap)
+        XFreePixmap(x, m_pixmap);
+    if (x && (m_window || m_pixmap))
+        XFlush(x);
+    m_window = m_pixmap = 0;
+    m_parent = 0;
+    m_pixmapSize = {};
+    m_mapped = false;
+}
+
+bool XPatch::show(WId parent, const QRect& place, const QImage& image)
+{
+    Display* x = display();
+    if (!x || !parent || parent == m_refused || place.isEmpty() || image.size() != place.size()
+        || image.format() != QImage::Format_RGB32)
+        return false;
+    const int screen = DefaultScreen(x);
+    if (parent != m_parent) {
+        destroy();
+        // Pixels as the screen's own visual has them (not a window with
+        // alpha), or Qt paints.
+        XWindowAttributes attributes{};
+        if (!XGetWindowAttributes(x, ::Window(parent), &attributes) || attributes.depth != 24
+            || attributes.visual != DefaultVisual(x, screen)) {
+            m_refused = parent;
+            return false;
+        }
+        XSetWindowAttributes set{};
+        set.background_pixmap = None;
+        set.border_pixel = 0;
+        m_window = XCreateWindow(x, ::Window(parent), place.x(), place.y(), uint(place.width()), uint(place.height()), 0,
+                                 CopyFromParent, InputOutput, CopyFromParent, CWBackPixmap | CWBorderPixel, &set);
+        int event = 0, error = 0;
+        // No input: clicks, moves and drops reach Qt's window beneath.
+        if (XShapeQueryExtension(x, &event, &error))
+            XShapeCombineRectangles(x, m_window, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
+        m_parent = parent;
+        m_place = place;
+    } else if (place != m_place) {
+        XMoveResizeWindow(x, m_window, place.x(), place.y(), uint(place.width()), uint(place.height()));
+        m_place = place;
+    }
+    if (m_pixmapSize != place.size()) {
+        if (m_pixmap)
+            XFreePixmap(x, m_pixmap);
+        m_pixmap = XCreatePixmap(x, m_window, uint(place.width()), uint(place.height()), 24);
+        m_pixmapSize = place.size();
+    }
+    XImage* picture = XCreateImage(x, DefaultVisual(x, screen), 24, ZPixmap, 0,
+                                   const_cast<char*>(reinterpret_cast<const char*>(image.constBits())),
+                                   uint(image.width()), uint(image.height()), 32, int(image.bytesPerLine()));
+    if (!picture)
+        return false;
+    XPutImage(x, m_pixmap, DefaultGC(x, screen), picture, 0, 0, 0, 0, uint(image.width()), uint(image.height()));
+    // The pixels are the image's; only the description goes.
+    picture->data = nullptr;
+    XDestroyImage(picture);
+    // The pixmap is the window's background: the server draws it again
+    // itself whenever the window is uncovered.
+    XSetWindowBackgroundPixmap(x, m_window, m_pixmap);
+    XClearWindow(x, m_window);
+    if (!m_mapped) {
+        XMapWindow(x, m_window);
+        m_mapped = true;
+    }
+    XFlush(x);
+    return true;
+}
+
+void XPatch::move(const QPoint& at)
+{
+    Display* x = display();
+    if (!x || !m_window || at == m_place.topLeft())
+        return;
+    XMoveWindow(x, m_window, at.x(), at.y());
+    m_place.moveTopLeft(at);
+    XFlush(x);
+}
+
+void XPatch::hide()
+{
+    Display* x = display();
+    if (!x || !m_window || !m_mapped)
+        return;
+    XUnmapWindow(x, m_window);
+    m_mapped = false;
+    XFlush(x);
+}
