@@ -44,22 +44,15 @@ int secondsIn(const QString& countdown)
 }
 
 // Counts the layout requests a widget is sent.
-class LayoutRequests : public QObject {
+// Counts the events of one kind a watched object gets.
+class Events : public QObject {
 public:
+    explicit Events(QEvent::Type type) : type(type) {}
+    const QEvent::Type type;
     int count = 0;
     bool eventFilter(QObject*, QEvent* event) override
     {
-        count += event->type() == QEvent::LayoutRequest;
-        return false;
-    }
-};
-
-class Paints : public QObject {
-public:
-    int count = 0;
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        count += event->type() == QEvent::Paint;
+        count += event->type() == type;
         return false;
     }
 };
@@ -109,6 +102,21 @@ class ArmedTest : public FormsFixture {
         const QTime t = QTime::fromString(hm, QStringLiteral("hh:mm"));
         confirmTime(t.hour(), t.minute());
         QVERIFY(Form1->isArmed());
+    }
+
+    // The countdown of a film armed for hm at the clock's time at, on
+    // screen, with what arming asked for done.
+    QLabel* armedCountdown(const QString& at, const QString& hm)
+    {
+        guarded([] { Form1->takeFilm(QUrl::fromLocalFile(clip)); });
+        confirmAt(at, hm);
+        QLabel* countdown = label("countdown");
+        [&] {
+            QTRY_VERIFY(countdown->isVisible());
+            QVERIFY(!QApplication::activeModalWidget());
+        }();
+        QCoreApplication::sendPostedEvents();
+        return countdown;
     }
 
     // Every text of the area whole inside it: nothing cut, squeezed or
@@ -346,28 +354,17 @@ private slots:
     // screen, centred, and the area is never laid out again.
     void eachSecondRepaintsTheCountdownAlone()
     {
-        guarded([] { Form1->takeFilm(QUrl::fromLocalFile(clip)); });
-        confirmAt("14:30:00.001", "14:37");
-        QLabel* countdown = label("countdown");
-        QTRY_VERIFY(countdown->isVisible());
-        QVERIFY(!QApplication::activeModalWidget());
-        // What arming asked for is done before the ticks are counted.
-        QCoreApplication::sendPostedEvents();
-        const auto onScreen = [countdown] {
-            const QPoint at = countdown->mapToGlobal(QPoint(0, 0));
-            return countdown->screen()
-                ->grabWindow(0, at.x(), at.y(), countdown->width(), countdown->height())
-                .toImage()
-                .convertToFormat(QImage::Format_RGB32);
-        };
-        LayoutRequests requests;
+        QLabel* countdown = armedCountdown("14:30:00.001", "14:37");
+        if (QTest::currentTestFailed())
+            return;
+        Events requests(QEvent::LayoutRequest);
         panel()->installEventFilter(&requests);
-        QImage shown = onScreen();
+        QImage shown = onScreen(countdown);
         for (int second = 1; second <= 3; ++second) {
             tickAt(QStringLiteral("14:30:%1.001").arg(second, 2, 10, QLatin1Char('0')));
             QCOMPARE(countdown->text(), ArmedPanel::countdownText(7 * 60 - second));
             const QImage before = shown;
-            QVERIFY(QTest::qWaitFor([&] { return (shown = onScreen()) != before; }, 5000));
+            QVERIFY(QTest::qWaitFor([&] { return (shown = onScreen(countdown)) != before; }, 5000));
             // The ink's columns, on the black fill: as much room each side.
             int left = shown.width(), right = -1;
             for (int y = 0; y < shown.height(); ++y)
@@ -391,14 +388,11 @@ private slots:
     {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             QSKIP("X11 only");
-        guarded([] { Form1->takeFilm(QUrl::fromLocalFile(clip)); });
-        confirmAt("14:36:50.000", "14:37");
-        QLabel* countdown = label("countdown");
-        QTRY_VERIFY(countdown->isVisible());
-        QVERIFY(!QApplication::activeModalWidget());
-        QCoreApplication::sendPostedEvents();
+        QLabel* countdown = armedCountdown("14:36:50.000", "14:37");
+        if (QTest::currentTestFailed())
+            return;
         QTRY_COMPARE(onScreen(countdown), asQtPaints(countdown));
-        Paints paints;
+        Events paints(QEvent::Paint);
         countdown->installEventFilter(&paints);
         for (int second = 51; second <= 53; ++second) {
             const QImage before = onScreen(countdown);

@@ -40,6 +40,8 @@ private:
     unsigned long m_window = 0;
     unsigned long m_pixmap = 0;
     QSize m_pixmapSize;
+    // What the pixmap holds.
+    QImage m_shown;
     QRect m_place;
     bool m_mapped = false;
     // A parent whose pixels it cannot take, so no window is made for it.
