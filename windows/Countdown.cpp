@@ -69,7 +69,7 @@ void Countdown::drawOnScreen()
         QPainter painter(&m_pixels);
         paintWords(painter);
     }
-    if (!m_patch->show(window()->winId(), m_place, m_pixels))
+    if (!m_patch->show(window(), m_place, m_pixels))
         m_patch->hide();
 }
 

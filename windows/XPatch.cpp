@@ -52,10 +52,17 @@ std::unique_ptr<XPatch> XPatch::create()
 
 XPatch::~XPatch() { destroy(); }
 
-// Qt's own handler takes the X server's errors, so a window already gone
-// with its parent is no harm here.
+void XPatch::forgetIfGone()
+{
+    if (m_window && (!m_top || m_top->internalWinId() != m_parent)) {
+        m_window = 0;
+        m_mapped = false;
+    }
+}
+
 void XPatch::destroy()
 {
+    forgetIfGone();
     Display* x = display();
     if (x && m_window)
         XDestroyWindow(x, m_window);
@@ -64,20 +71,23 @@ void XPatch::destroy()
     if (x && (m_window || m_pixmap))
         XFlush(x);
     m_window = m_pixmap = 0;
+    m_top = nullptr;
     m_parent = 0;
     m_pixmapSize = {};
     m_shown = {};
     m_mapped = false;
 }
 
-bool XPatch::show(WId parent, const QRect& place, const QImage& image)
+bool XPatch::show(QWidget* top, const QRect& place, const QImage& image)
 {
     Display* x = display();
+    forgetIfGone();
+    const WId parent = top ? top->internalWinId() : 0;
     if (!x || !parent || parent == m_refused || place.isEmpty() || image.size() != place.size()
         || image.format() != QImage::Format_RGB32)
         return false;
     const int screen = DefaultScreen(x);
-    if (parent != m_parent) {
+    if (parent != m_parent || !m_window) {
         destroy();
         // Pixels as the screen's own visual has them (not a window with
         // alpha), or Qt paints.
@@ -96,6 +106,7 @@ bool XPatch::show(WId parent, const QRect& place, const QImage& image)
         // No input: clicks, moves and drops reach Qt's window beneath.
         if (XShapeQueryExtension(x, &event, &error))
             XShapeCombineRectangles(x, m_window, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
+        m_top = top;
         m_parent = parent;
         m_place = place;
     } else if (place != m_place) {
@@ -138,18 +149,9 @@ bool XPatch::show(WId parent, const QRect& place, const QImage& image)
     return true;
 }
 
-void XPatch::move(const QPoint& at)
-{
-    Display* x = display();
-    if (!x || !m_window || at == m_place.topLeft())
-        return;
-    XMoveWindow(x, m_window, at.x(), at.y());
-    m_place.moveTopLeft(at);
-    XFlush(x);
-}
-
 void XPatch::hide()
 {
+    forgetIfGone();
     Display* x = display();
     if (!x || !m_window || !m_mapped)
         return;

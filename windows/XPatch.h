@@ -3,6 +3,7 @@
 #include "Floor.h"
 
 #include <QImage>
+#include <QPointer>
 #include <QRect>
 #include <QWidget>
 
@@ -23,19 +24,20 @@ public:
     XPatch& operator=(const XPatch&) = delete;
 
     // Shows image at place (in the X server's pixels) inside the top-level
-    // window parent, made or moved there first. False where the parent's
+    // window top, made or moved there first. False where the window's
     // pixels are not the screen's own kind (then nothing is shown).
-    bool show(WId parent, const QRect& place, const QImage& image);
-    // Moved along with what it stands for, its pixels and size kept.
-    void move(const QPoint& at);
+    bool show(QWidget* top, const QRect& place, const QImage& image);
     void hide();
-    bool shown() const { return m_mapped; }
-    WId parent() const { return m_parent; }
+    bool shown() const { return m_mapped && m_top && m_top->internalWinId() == m_parent; }
 
 private:
     XPatch() = default;
     void destroy();
+    // The X server takes a window away with its parent: one whose parent
+    // Qt has since taken away (the player back from full screen) is gone.
+    void forgetIfGone();
 
+    QPointer<QWidget> m_top;
     WId m_parent = 0;
     unsigned long m_window = 0;
     unsigned long m_pixmap = 0;
