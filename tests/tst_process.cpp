@@ -200,19 +200,24 @@ private slots:
         QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
     }
 
-    void sigtermEndsTheProgramNormally_data()
+    // Ended by SIGTERM, or by closing the main window as a window manager's
+    // close button does: at once, whatever is open or playing.
+    void theProgramEndsNormally_data()
     {
         QTest::addColumn<QString>("state");
-        QTest::newRow("idle") << "idle";
-        QTest::newRow("time window shown") << "time window";
-        QTest::newRow("confirmation message open") << "message";
-        QTest::newRow("file dialog open") << "dialog";
-        QTest::newRow("playing a film") << "playing";
-        QTest::newRow("playing a film with sound") << "playing with sound";
+        QTest::addColumn<bool>("closed");
+        QTest::newRow("idle") << "idle" << false;
+        QTest::newRow("time window shown") << "time window" << false;
+        QTest::newRow("confirmation message open") << "message" << false;
+        QTest::newRow("file dialog open") << "dialog" << false;
+        QTest::newRow("playing a film") << "playing" << false;
+        QTest::newRow("playing a film with sound") << "playing with sound" << false;
+        QTest::newRow("playing a film with sound, its window closed") << "playing with sound" << true;
     }
-    void sigtermEndsTheProgramNormally()
+    void theProgramEndsNormally()
     {
         QFETCH(QString, state);
+        QFETCH(bool, closed);
         // The film to play comes as an "Open with" gives it: a long one,
         // still playing however slowly this build starts it.
         QTemporaryDir films;
@@ -230,7 +235,8 @@ private slots:
             state = QStringLiteral("playing");
         }
         start({}, film);
-        QVERIFY(!findWindow(QStringLiteral("Form1"), startWithinMsecs).isEmpty());
+        const QString main = findWindow(QStringLiteral("Form1"), startWithinMsecs);
+        QVERIFY(!main.isEmpty());
         if (state != QLatin1String("idle") && state != QLatin1String("dialog")) {
             awayFromAMinutesEnd();
             clickInMainWindow(400, 80);
@@ -257,9 +263,12 @@ private slots:
         }
         QElapsedTimer t;
         t.start();
-        program.terminate();
+        if (closed)
+            closeWindow(main);
+        else
+            program.terminate();
         QVERIFY(program.waitForFinished(5000));
-        qInfo("ended %lld ms after the close", qint64(t.elapsed()));
+        qInfo("ended %lld ms after the %s", qint64(t.elapsed()), closed ? "close" : "SIGTERM");
         QVERIFY2(t.elapsed() < exitWithinMsecs, qPrintable(QString::number(t.elapsed())));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
