@@ -43,7 +43,6 @@ int secondsIn(const QString& countdown)
     return total;
 }
 
-// Counts the layout requests a widget is sent.
 // Counts the events of one kind a watched object gets.
 class Events : public QObject {
 public:

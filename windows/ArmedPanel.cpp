@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <initializer_list>
 
 namespace {
 
@@ -80,7 +81,8 @@ ArmedPanel::ArmedPanel(QWidget* parent) : QWidget(parent)
     m_caption = addLabel(layout, "caption", 9, false, quietColour, false);
     m_when = addLabel(layout, "when", 14, true, textColour, false);
     m_choices = addLabel(layout, "choices", 9, false, textColour, true);
-    m_countdown = static_cast<Countdown*>(addLabel(layout, "countdown", 11, false, textColour, false, new Countdown(this)));
+    m_countdown = new Countdown(this);
+    addLabel(layout, "countdown", 11, false, textColour, false, m_countdown);
     // Opaque, so its repaint every second is its own only.
     m_countdown->setAutoFillBackground(true);
     QPalette black = m_countdown->palette();
@@ -292,7 +294,8 @@ void ArmedPanel::resizeEvent(QResizeEvent* event)
 QStringList ArmedPanel::lines() const
 {
     QStringList shown;
-    for (const QLabel* label : {m_notice, m_film, m_filmNote, m_caption, m_when, m_choices, static_cast<QLabel*>(m_countdown), m_muted, m_hint})
+    for (const QLabel* label : std::initializer_list<const QLabel*>{m_notice, m_film, m_filmNote, m_caption, m_when,
+                                                                    m_choices, m_countdown, m_muted, m_hint})
         if (!label->isHidden())
             shown << label->text();
     return shown;

@@ -155,22 +155,8 @@ void Countdown::hideEvent(QHideEvent* event)
     QLabel::hideEvent(event);
 }
 
-void Countdown::moveEvent(QMoveEvent* event)
-{
-    QLabel::moveEvent(event);
-    if (m_patch && m_patch->shown())
-        putOnScreen();
-}
-
-void Countdown::resizeEvent(QResizeEvent* event)
-{
-    QLabel::resizeEvent(event);
-    if (m_patch && m_patch->shown())
-        putOnScreen();
-}
-
-// A widget between it and the window moved or resized it, or took it into
-// another window (the player going full screen, and back).
+// It, or a widget between it and the window, moved or was resized, or went
+// into another window (the player going full screen, and back).
 bool Countdown::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
@@ -198,7 +184,7 @@ void Countdown::followAncestors()
         if (w)
             w->removeEventFilter(this);
     m_ancestors.clear();
-    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+    for (QWidget* w = this; w; w = w->parentWidget()) {
         w->installEventFilter(this);
         m_ancestors << w;
         if (w->isWindow())

@@ -33,8 +33,6 @@ protected:
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -57,6 +55,6 @@ private:
     std::unique_ptr<XPatch> m_patch;
     QImage m_pixels;
     QRect m_place;
-    // The widgets between it and its top-level window, whose moves move it.
+    // It and the widgets up to its top-level window, whose moves move it.
     QList<QPointer<QWidget>> m_ancestors;
 };
