@@ -206,13 +206,12 @@ void TForm1::armScheduler()
     m_shownOn = QDate();
     m_lastReading = localClock().now();
     plejer->cancelPrepared();
-    scheduleNextTick();
+    scheduleNextTick(m_lastReading);
     updateArmedPanel();
 }
 
-void TForm1::scheduleNextTick()
+void TForm1::scheduleNextTick(const QDateTime& now)
 {
-    const QDateTime now = localClock().now();
     Timer1->start(m_sight->isSeen() ? msecsToNextTick(now) : msecsToNextWakeUnseen(now));
 }
 
@@ -237,23 +236,28 @@ void TForm1::seenChanged(bool seen)
     if (seen)
         tick();
     else
-        scheduleNextTick();
+        scheduleNextTick(localClock().now());
 }
 
 void TForm1::tick()
 {
     if (!m_armed)
         return;
-    scheduleNextTick();
-    Timer1Timer();
+    // One reading for the next tick and this one's work.
+    const QDateTime now = localClock().now();
+    scheduleNextTick(now);
+    onTick(now);
 }
 
 void TForm1::Timer1Timer()
 {
-    if (!m_armed)
-        return;
+    if (m_armed)
+        onTick(localClock().now());
+}
+
+void TForm1::onTick(const QDateTime& now)
+{
     // One reading: hour and minute of the same instant.
-    const QDateTime now = localClock().now();
     if (!isSetMinute(now.time()) || isShownOn(now)) {
         prepareIfDue(now);
         noteTick(now);

@@ -64,7 +64,8 @@ protected:
 
 private:
     void tick();
-    void scheduleNextTick();
+    void onTick(const QDateTime& now);
+    void scheduleNextTick(const QDateTime& now);
     int msecsToNextWakeUnseen(const QDateTime& now) const;
     void seenChanged(bool seen);
     int filterIndexOf(const QString& selected) const;

@@ -355,12 +355,17 @@ QDateTime ArmedPanel::nextStart(const QDateTime& now, int hour, int minute)
 
 bool ArmedPanel::minuteMissed(const QDateTime& previous, const QDateTime& now, int hour, int minute)
 {
-    if (!previous.isValid() || hour < 0 || hour > 23 || minute < 0 || minute > 59)
+    if (!previous.isValid() || !now.isValid() || hour < 0 || hour > 23 || minute < 0 || minute > 59)
         return false;
-    const QDateTime from = wall(previous.date(), previous.time());
+    // Wall-clock milliseconds, as the readings show them: plain arithmetic,
+    // with no zone looked up (it runs every second).
+    constexpr qint64 day = 86400000;
+    const auto wall = [](const QDateTime& t) { return t.toMSecsSinceEpoch() + qint64(t.offsetFromUtc()) * 1000; };
+    const qint64 from = wall(previous);
+    const qint64 midnight = (from / day - (from % day < 0 ? 1 : 0)) * day;
     // The end of the first such minute after the previous reading.
-    QDateTime end = wall(from.date(), QTime(hour, minute)).addSecs(60);
+    qint64 end = midnight + (hour * 60 + minute + 1) * qint64(60000);
     if (end <= from)
-        end = end.addDays(1);
-    return wall(now.date(), now.time()) >= end;
+        end += day;
+    return wall(now) >= end;
 }

@@ -6,7 +6,9 @@
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QVarLengthArray>
+#include <QStaticText>
+
+#include <cmath>
 
 Countdown::Countdown(QWidget* parent) : QLabel(parent), m_patch(XPatch::create())
 {
@@ -51,6 +53,7 @@ QRect Countdown::placeInWindow() const
 
 void Countdown::putOnScreen()
 {
+    checkLook();
     m_place = placeInWindow();
     if (m_place.isEmpty() || !window()->testAttribute(Qt::WA_WState_Created)) {
         m_patch->hide();
@@ -61,15 +64,18 @@ void Countdown::putOnScreen()
 
 void Countdown::drawOnScreen()
 {
-    if (m_pixels.size() != m_place.size())
-        m_pixels = QImage(m_place.size(), QImage::Format_RGB32);
-    m_pixels.setDevicePixelRatio(devicePixelRatioF());
-    m_pixels.fill(palette().color(backgroundRole()));
-    {
-        QPainter painter(&m_pixels);
-        paintWords(painter);
+    QList<XPatch::Placed> pieces;
+    for (const Placed& p : layOut()) {
+        Word& w = *p.word;
+        if (!w.piece)
+            w.piece = m_patch->upload(w.image);
+        if (!w.piece) {
+            m_patch->hide();
+            return;
+        }
+        pieces.append({w.piece, QRect(p.at, w.image.size())});
     }
-    if (!m_patch->show(window(), m_place, m_pixels))
+    if (!m_patch->show(window(), m_place, paper(), pieces))
         m_patch->hide();
 }
 
@@ -91,52 +97,118 @@ void Countdown::paintEvent(QPaintEvent*)
         putOnScreen();
 }
 
+QColor Countdown::paper() const { return palette().color(backgroundRole()); }
+
 void Countdown::paintWords(QPainter& painter)
 {
-    if (m_space < 0) {
-        const QFontMetricsF metrics(font());
-        m_space = metrics.horizontalAdvance(QLatin1Char(' '));
-        m_lineHeight = metrics.height();
-    }
-    // Copies share their layout; the hash may move as a word is added.
-    QVarLengthArray<QStaticText, 8> words;
-    qreal width = 0;
-    for (const auto w : QStringTokenizer(text(), QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        words.append(word(w.toString()));
-        width += words.back().size().width();
-    }
-    if (words.isEmpty())
-        return;
-    width += m_space * qreal(words.size() - 1);
-    // The background is the label's own fill; only the words are drawn.
-    painter.setFont(font());
-    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
-    const qreal y = (height() - m_lineHeight) / 2;
-    qreal x = (this->width() - width) / 2;
-    for (const QStaticText& laidOut : words) {
-        painter.drawStaticText(QPointF(x, y), laidOut);
-        x += laidOut.size().width() + m_space;
-    }
+    // The background is the label's own fill; only the words are drawn,
+    // as their own window shows them.
+    checkLook();
+    const qreal scale = m_look.scale;
+    for (const Placed& p : layOut())
+        painter.drawImage(QPointF(p.at) / scale, p.word->image);
 }
 
-const QStaticText& Countdown::word(const QString& text)
+void Countdown::checkLook()
+{
+    const qreal scale = devicePixelRatioF();
+    const Look look{palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()).rgb(),
+                    paper().rgb(), scale, (QSizeF(size()) * scale).toSize().height()};
+    if (look == m_look && m_space >= 0)
+        return;
+    m_words.clear();
+    if (m_patch)
+        m_patch->dropPieces();
+    m_look = look;
+    const QFontMetricsF metrics(font());
+    m_space = metrics.horizontalAdvance(QLatin1Char(' '));
+    m_lineHeight = metrics.height();
+}
+
+QVarLengthArray<Countdown::Placed, 8> Countdown::layOut()
+{
+    // As the last paint found it, unless a change since says otherwise:
+    // any change of scale or size is painted before a tick can follow.
+    if (m_space < 0)
+        checkLook();
+    const qreal scale = m_look.scale;
+    QVarLengthArray<Placed, 8> placed;
+    qreal width = 0;
+    for (const auto w : QStringTokenizer(text(), QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        Word& found = word(w.toString());
+        placed.append({&found, {}});
+        width += found.advance;
+    }
+    if (placed.isEmpty())
+        return placed;
+    width += m_space * qreal(placed.size() - 1);
+    // Centred, each word from a whole pixel, so its picture fits anywhere.
+    qreal x = (this->width() - width) / 2;
+    QVarLengthArray<Placed, 8> inked;
+    for (Placed& p : placed) {
+        if (!p.word->image.isNull())
+            inked.append({p.word, QPoint(qRound(x * scale) + p.word->inkLeft, 0)});
+        x += p.word->advance + m_space;
+    }
+    return inked;
+}
+
+Countdown::Word& Countdown::word(const QString& text)
 {
     auto found = m_words.find(text);
-    if (found == m_words.end()) {
-        QStaticText laidOut(text);
-        laidOut.setTextFormat(Qt::PlainText);
-        laidOut.prepare(QTransform(), font());
-        found = m_words.insert(text, laidOut);
+    if (found != m_words.end())
+        return found->second;
+    Word& w = m_words[text];
+    QStaticText laidOut(text);
+    laidOut.setTextFormat(Qt::PlainText);
+    laidOut.prepare(QTransform(), font());
+    w.advance = laidOut.size().width();
+    // Room on both sides for letters that reach past their advance.
+    const qreal scale = m_look.scale;
+    const int pad = int(std::ceil(m_lineHeight * scale / 2)) + 1;
+    const QColor background = QColor::fromRgb(m_look.paper);
+    QImage canvas(int(std::ceil(w.advance * scale)) + 2 * pad, m_look.height, QImage::Format_RGB32);
+    if (canvas.isNull())
+        return w;
+    canvas.fill(background);
+    canvas.setDevicePixelRatio(scale);
+    {
+        QPainter painter(&canvas);
+        painter.setFont(font());
+        painter.setPen(QColor::fromRgb(m_look.ink));
+        painter.drawStaticText(QPointF(pad / scale, (height() - m_lineHeight) / 2), laidOut);
     }
-    return *found;
+    // Cut to the columns with ink in them.
+    int left = canvas.width(), right = -1;
+    const QRgb paperPixel = background.rgb();
+    for (int y = 0; y < canvas.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(canvas.constScanLine(y));
+        for (int x = 0; x < canvas.width(); ++x)
+            if (line[x] != paperPixel) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    }
+    if (right < left)
+        return w;
+    w.image = canvas.copy(left, 0, right - left + 1, canvas.height());
+    w.image.setDevicePixelRatio(scale);
+    w.inkLeft = left - pad;
+    return w;
 }
 
 void Countdown::changeEvent(QEvent* event)
 {
-    // Laid out for a font: a new one lays them out again.
-    if (event->type() == QEvent::FontChange) {
-        m_words.clear();
+    // Drawn in a font and colours: new ones draw them again.
+    switch (event->type()) {
+    case QEvent::FontChange:
+    case QEvent::PaletteChange:
+    case QEvent::EnabledChange:
+    case QEvent::StyleChange:
         m_space = -1;
+        break;
+    default:
+        break;
     }
     QLabel::changeEvent(event);
 }
