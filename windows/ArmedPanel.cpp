@@ -313,7 +313,9 @@ QString ArmedPanel::countdownText(qint64 seconds)
     // Put together piece by piece, not by arg() passes: it is made every
     // second.
     const qint64 h = seconds / 3600, m = seconds / 60 % 60, s = seconds % 60;
-    QString text = QStringLiteral("za ");
+    QString text;
+    text.reserve(24);
+    text += QLatin1String("za ");
     if (h > 0) {
         text += QString::number(h);
         text += QLatin1String(" h ");

@@ -75,7 +75,7 @@ void Countdown::drawOnScreen()
         }
         pieces.append({w.piece, QRect(p.at, w.image.size())});
     }
-    if (!m_patch->show(window(), m_place, paper(), pieces))
+    if (!m_patch->show(window(), m_place, QColor::fromRgb(m_look.paper), pieces))
         m_patch->hide();
 }
 
@@ -117,6 +117,7 @@ void Countdown::checkLook()
     if (look == m_look && m_space >= 0)
         return;
     m_words.clear();
+    m_lastWords.clear();
     if (m_patch)
         m_patch->dropPieces();
     m_look = look;
@@ -134,11 +135,21 @@ QVarLengthArray<Countdown::Placed, 8> Countdown::layOut()
     const qreal scale = m_look.scale;
     QVarLengthArray<Placed, 8> placed;
     qreal width = 0;
+    qsizetype n = 0;
     for (const auto w : QStringTokenizer(text(), QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        Word& found = word(w.toString());
-        placed.append({&found, {}});
-        width += found.advance;
+        // Most words are the last second's, where they were: found without
+        // a look-up.
+        if (n == m_lastWords.size())
+            m_lastWords.append({w.toString(), nullptr});
+        else if (m_lastWords[n].first != w)
+            m_lastWords[n] = {w.toString(), nullptr};
+        auto& [key, found] = m_lastWords[n++];
+        if (!found)
+            found = &word(key);
+        placed.append({found, {}});
+        width += found->advance;
     }
+    m_lastWords.resize(n);
     if (placed.isEmpty())
         return placed;
     width += m_space * qreal(placed.size() - 1);

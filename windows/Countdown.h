@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <unordered_map>
+#include <utility>
 
 // The countdown, which changes every second: a label that paints its words
 // from pictures of them it keeps, so after the first minute a second's
@@ -73,6 +74,8 @@ private:
     // "za", "min", "s" and the numbers up to 59: a few dozen at most. A
     // word stays where it is as others are added.
     std::unordered_map<QString, Word> m_words;
+    // The last text's words, in order.
+    QVarLengthArray<std::pair<QString, Word*>, 8> m_lastWords;
     Look m_look;
     // The font's space and line height, measured once per font.
     qreal m_space = -1;

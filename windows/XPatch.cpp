@@ -166,7 +166,11 @@ bool XPatch::show(QWidget* top, const QRect& place, const QColor& background, co
     // Only what changed since the last picture is drawn: a second's new
     // words are mostly a number or two.
     const QRect whole(QPoint(0, 0), place.size());
-    XSetForeground(x, m_gc, colour & 0xffffff);
+    if (!m_foregroundSet || colour != m_foreground) {
+        XSetForeground(x, m_gc, colour & 0xffffff);
+        m_foreground = colour;
+        m_foregroundSet = true;
+    }
     QRect changed;
     QList<QRect> wiped;
     if (!m_drawn) {

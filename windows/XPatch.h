@@ -66,6 +66,8 @@ private:
     unsigned long m_pixmap = 0;
     QSize m_pixmapSize;
     _XGC* m_gc = nullptr;
+    QRgb m_foreground = 0;
+    bool m_foregroundSet = false;
     // What the background holds: its colour and the pieces on it.
     QRgb m_background = 0;
     QList<Placed> m_placed;
