@@ -297,12 +297,20 @@ class Watcher:
                 self.changed.wait(0.05)
 
     def frames(self, start_ns, end_ns):
-        """Distinct film frames seen in a span, and the ones between the
-        first and the last of them that never reached the screen."""
-        codes = {f for t, f in self.seen if start_ns <= t <= end_ns and f >= 0}
-        if not codes:
+        """Film frames a second that reached the screen in a span, and the
+        ones between the first and the last seen that never did. The rate
+        runs from the first sight of the span's first frame to that of its
+        last, so the watcher's own lag behind the screen (which leaves the
+        span's last frames outside it) does not count as frames lost."""
+        first = {}
+        for t, f in self.seen:
+            if start_ns <= t <= end_ns and f >= 0 and f not in first:
+                first[f] = t
+        if len(first) < 2:
             return 0, 0
-        return len(codes), max(codes) - min(codes) + 1 - len(codes)
+        low, high = min(first), max(first)
+        rate = (len(first) - 1) / ((first[high] - first[low]) / 1e9) if first[high] > first[low] else 0
+        return rate, high - low + 1 - len(first)
 
     def stop(self):
         stop(self.p)
@@ -721,8 +729,7 @@ def fullscreen(kind, film, tmp, screen):
                 r = mpv_playback(film, MPV_X11 + ["--fs"], SECONDS, tmp, screen.xvfb)
         finally:
             watcher.stop()
-        count, r["gaps"] = watcher.frames(r["from"], r["to"])
-        r["shown"] = count / ((r["to"] - r["from"]) / 1e9)
+        r["shown"], r["gaps"] = watcher.frames(r["from"], r["to"])
         own = f"; its own count: dropped {r['dropped']}" if "dropped" in r else ""
         log(f"   {name}: CPU {r['cpu']:.3f} s/s (X server {r['x']:.3f} s/s), shared memory"
             f" {'in use' if r['shm'] else 'NOT in use'}; on screen {r['shown']:.1f} frames/s,"

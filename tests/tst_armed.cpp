@@ -444,6 +444,39 @@ private slots:
         QTRY_VERIFY(colourful());
     }
 
+    // Its own window keeps pictures of the words in their colours: a
+    // disabled window dims them there too, and they come back lit.
+    void theCountdownOnItsOwnDimsWithTheWindow()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            QSKIP("X11 only");
+        QLabel* countdown = armedCountdown("14:36:40.000", "14:37");
+        if (QTest::currentTestFailed())
+            return;
+        // The brightest grey of the words as the screen shows them.
+        const auto brightest = [&] {
+            const QImage shown = onScreen(countdown);
+            int most = 0;
+            for (int y = 0; y < shown.height(); ++y)
+                for (int x = 0; x < shown.width(); ++x)
+                    most = std::max(most, qGray(shown.pixel(x, y)));
+            return most;
+        };
+        QTRY_COMPARE(onScreen(countdown), asQtPaints(countdown));
+        QVERIFY2(brightest() > 0xc0, qPrintable(QString::number(brightest())));
+        const auto enableAgain = qScopeGuard([] { Form1->setEnabled(true); });
+        for (const bool enabled : {false, true}) {
+            Form1->setEnabled(enabled);
+            tickAt(enabled ? "14:36:43.001" : "14:36:41.001");
+            tickAt(enabled ? "14:36:44.001" : "14:36:42.001");
+            QTRY_COMPARE(onScreen(countdown), asQtPaints(countdown));
+            if (enabled)
+                QVERIFY2(brightest() > 0xc0, qPrintable(QString::number(brightest())));
+            else
+                QVERIFY2(brightest() < 0x80, qPrintable(QString::number(brightest())));
+        }
+    }
+
     // The same instant in another zone: the set time is local, so the wait
     // changes at the next tick.
     // Minimised, nothing is seen: the tick leaves the area alone, and the
