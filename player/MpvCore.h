@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QFuture>
 #include <QHash>
+#include <QImage>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -15,7 +16,7 @@
 #include <memory>
 #include <mutex>
 
-class QImage;
+
 struct mpv_handle;
 struct mpv_render_context;
 
@@ -135,6 +136,9 @@ private:
     void propertyChanged(const void* property);
     void preloaded(quint64 hook);
     bool colourSettled(bool fresh);
+    bool renderInto(QImage& image);
+    Rendered holdFirst(const QSize& size);
+    static void copyInto(QImage& target, const QImage& source, bool opaque);
     void colourKnown(const QString& gamma);
     bool askColour(const char* property);
     void askMapped();
@@ -173,6 +177,10 @@ private:
     quint64 m_colourQuery = 0;
     bool m_toneMapSet = false;
     bool m_heldBack = false;
+    // The first frame, rendered unseen while its colours are asked about
+    // (the player's core answers nothing until a frame is taken), and shown
+    // first once they are known to need no mapping.
+    QImage m_held;
     QList<Track> m_tracks;
     QString m_subtitleText;
     // Films let go on from their hook, off this thread.

@@ -85,6 +85,7 @@ void MpvCore::handleEvents()
             m_colour = Colour::Unknown;
             m_colourQuery = 0;
             m_heldBack = false;
+            m_held = QImage();
             break;
         case MPV_EVENT_HOOK:
             preloaded(static_cast<mpv_event_hook*>(ev->data)->id);

@@ -11,7 +11,9 @@
 
 #include <mpv/render.h>
 
+#include <cstring>
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -58,7 +60,31 @@ MpvCore::Rendered MpvCore::render(QImage& image, bool opaque)
 {
     if (skipOtherFilm())
         return Rendered::OtherFilm;
+    if (m_colour == Colour::Unknown)
+        return holdFirst(image.size());
+    if (!m_held.isNull()) {
+        const bool fits = m_held.size() == image.size() && m_colour == Colour::Plain;
+        const QImage held = std::exchange(m_held, QImage());
+        if (fits) {
+            copyInto(image, held, opaque);
+            m_ownPicture = true;
+            // A frame that came meanwhile is taken next.
+            if (nextIsNew())
+                QMetaObject::invokeMethod(this, &MpvCore::frameReady, Qt::QueuedConnection);
+            return Rendered::SameFrame;
+        }
+    }
     const bool fresh = nextIsNew();
+    if (!renderInto(image))
+        return Rendered::Nothing;
+    m_ownPicture = true;
+    if (opaque)
+        makeOpaque(image);
+    return fresh ? Rendered::NewFrame : Rendered::SameFrame;
+}
+
+bool MpvCore::renderInto(QImage& image)
+{
     int size[2] = {image.width(), image.height()};
     size_t stride = size_t(image.bytesPerLine());
     char format[] = "bgr0";
@@ -73,30 +99,52 @@ MpvCore::Rendered MpvCore::render(QImage& image, bool opaque)
         {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &block},
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
-    if (mpv_render_context_render(m_render, params) < 0)
+    return mpv_render_context_render(m_render, params) >= 0;
+}
+
+MpvCore::Rendered MpvCore::holdFirst(const QSize& size)
+{
+    // Its first decoded frame: what it is is asked, and the frame taken
+    // unseen meanwhile.
+    if (!askColour("video-dec-params/gamma")) {
+        m_colour = Colour::Plain;
         return Rendered::Nothing;
-    m_ownPicture = true;
+    }
+    m_colour = Colour::Asked;
+    m_heldBack = true;
+    const bool fresh = nextIsNew();
+    m_held = QImage(size, QImage::Format_RGB32);
+    if (m_held.isNull() || !renderInto(m_held)) {
+        m_held = QImage();
+        discard(fresh);
+        return Rendered::OtherFilm;
+    }
+    if (fresh)
+        reportSwap();
+    return Rendered::OtherFilm;
+}
+
+void MpvCore::copyInto(QImage& target, const QImage& source, bool opaque)
+{
+    const qsizetype row = qsizetype(source.width()) * 4;
+    auto* to = const_cast<uchar*>(target.constBits());
+    for (int y = 0; y < source.height(); ++y)
+        std::memcpy(to + y * target.bytesPerLine(), source.constScanLine(y), size_t(row));
     if (opaque)
-        makeOpaque(image);
-    return fresh ? Rendered::NewFrame : Rendered::SameFrame;
+        makeOpaque(target);
 }
 
 bool MpvCore::colourSettled(bool fresh)
 {
     switch (m_colour) {
     case Colour::Unknown:
-        // Its first frame is decoded: ask what it is, and let it wait.
-        if (!askColour("video-dec-params/gamma")) {
-            m_colour = Colour::Plain;
-            return true;
-        }
-        m_colour = Colour::Asked;
-        m_heldBack = true;
-        return false;
+        // Its first frame is decoded: held while what it is is asked.
+        return true;
     case Colour::Asked:
         return false;
     case Colour::Mapping:
         // Frames from before the tone mapping.
+        m_held = QImage();
         discard(fresh);
         askMapped();
         return false;
@@ -150,6 +198,7 @@ void MpvCore::colourKnown(const QString& gamma)
     }
     m_colour = Colour::Mapping;
     m_toneMapSet = false;
+    m_held = QImage();
     // The frame that waited was decoded before the filters; the player
     // refreshes the picture through them once they are set.
     if (nextIsNew())

@@ -490,6 +490,39 @@ private slots:
         QVERIFY2(worst <= 3, qPrintable(QStringLiteral("%1 levels from ffmpeg's own colours").arg(worst)));
     }
 
+    // A film opened with no time to prepare it (played by hand, or changed
+    // in the last seconds) shows its own first frame first, not a later
+    // one: only the first is red.
+    void aFilmStartsFromItsFirstFrame()
+    {
+        QTemporaryDir dir;
+        const QString film = dir.filePath(QStringLiteral("prvi.mkv"));
+        QCOMPARE(QProcess::execute(QStringLiteral("ffmpeg"),
+                                   {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                                    QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                                    QStringLiteral("-i"), QStringLiteral("color=c=blue:size=160x120:rate=25:duration=2"),
+                                    QStringLiteral("-vf"), QStringLiteral("drawbox=c=red:t=fill:enable='eq(n,0)'"),
+                                    QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-c:v"),
+                                    QStringLiteral("libx264"), film}),
+                 0);
+        for (int round = 0; round < 2; ++round) {
+            QColor first;
+            const auto taken = connect(player(), &MediaPlayer::frameDrawn, this, [&] {
+                if (!first.isValid()) {
+                    const QImage frame = heldFrame(player()->videoView());
+                    first = frame.pixelColor(frame.width() / 2, frame.height() / 2);
+                }
+            });
+            // The second round plays it again after a stop.
+            player()->setURL(film);
+            QTRY_VERIFY(first.isValid());
+            disconnect(taken);
+            QVERIFY2(first.red() > 200 && first.blue() < 60, qPrintable(first.name()));
+            click(bar()->stopButton());
+            QTRY_VERIFY(!player()->isPlaying());
+        }
+    }
+
     void fullScreenShowsOnlyTheFilmUntilTheMouseMoves()
     {
         ControlBar* bar = player()->controlBar();
