@@ -225,6 +225,12 @@ void MpvCore::setToneMap(QByteArray filters)
     }
     if (!turn.isEmpty())
         filters += ',' + turn;
+    // The mapped picture is 16-bit RGB, which libswscale scales slowly
+    // (a quarter of the frames at 1080p on a 4K screen); zimg keeps it at
+    // the film's rate. SDR films keep libswscale's SIMD paths.
+    char zimg[] = "yes";
+    char* allow = zimg;
+    mpv_set_property_async(m_handle, 0, "file-local-options/sws-allow-zimg", MPV_FORMAT_STRING, &allow);
     char* text = filters.data();
     const quint64 id = queue({Pending::ToneMap, m_startedLoad, {}, 0, {}});
     if (mpv_set_property_async(m_handle, id, "file-local-options/vf", MPV_FORMAT_STRING, &text) < 0) {
