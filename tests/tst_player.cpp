@@ -33,6 +33,14 @@
 namespace {
 QStringList waitingCalls;
 
+// A film made for the test, quietly, over any file of that name.
+int ffmpeg(const QStringList& arguments)
+{
+    return QProcess::execute(QStringLiteral("ffmpeg"), QStringList{QStringLiteral("-nostdin"), QStringLiteral("-loglevel"),
+                                                                   QStringLiteral("error"), QStringLiteral("-y")}
+                                                           + arguments);
+}
+
 void noteCall(const char* name)
 {
     if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread())
@@ -445,11 +453,6 @@ private slots:
         QTemporaryDir dir;
         const QString film = dir.filePath(QStringLiteral("pruge.mkv"));
         const QString rgb = dir.filePath(QStringLiteral("pruge.rgb"));
-        const auto ffmpeg = [](QStringList arguments) {
-            return QProcess::execute(QStringLiteral("ffmpeg"),
-                                     QStringList{QStringLiteral("-nostdin"), QStringLiteral("-loglevel"),
-                                                 QStringLiteral("error"), QStringLiteral("-y")} + arguments);
-        };
         QCOMPARE(ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
                          QStringLiteral("smptebars=size=320x240:rate=25"), QStringLiteral("-t"), QStringLiteral("2"),
                          QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-c:v"),
@@ -497,13 +500,10 @@ private slots:
     {
         QTemporaryDir dir;
         const QString film = dir.filePath(QStringLiteral("prvi.mkv"));
-        QCOMPARE(QProcess::execute(QStringLiteral("ffmpeg"),
-                                   {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-                                    QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"),
-                                    QStringLiteral("-i"), QStringLiteral("color=c=blue:size=160x120:rate=25:duration=2"),
-                                    QStringLiteral("-vf"), QStringLiteral("drawbox=c=red:t=fill:enable='eq(n,0)'"),
-                                    QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-c:v"),
-                                    QStringLiteral("libx264"), film}),
+        QCOMPARE(ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                         QStringLiteral("color=c=blue:size=160x120:rate=25:duration=2"), QStringLiteral("-vf"),
+                         QStringLiteral("drawbox=c=red:t=fill:enable='eq(n,0)'"), QStringLiteral("-pix_fmt"),
+                         QStringLiteral("yuv420p"), QStringLiteral("-c:v"), QStringLiteral("libx264"), film}),
                  0);
         // Played, then played again after a stop, three times: a loaded
         // machine may lose a first frame now and then, where the fault lost
@@ -633,11 +633,9 @@ private slots:
         QFETCH(bool, prepared);
         QTemporaryDir dir;
         const QString red = dir.filePath(QStringLiteral("crveni.avi"));
-        QCOMPARE(QProcess::execute(QStringLiteral("ffmpeg"),
-                                   {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-                                    QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                                    QStringLiteral("color=c=red:size=320x240:rate=25"), QStringLiteral("-t"),
-                                    QStringLiteral("5"), QStringLiteral("-c:v"), QStringLiteral("mpeg4"), red}),
+        QCOMPARE(ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                         QStringLiteral("color=c=red:size=320x240:rate=25"), QStringLiteral("-t"), QStringLiteral("5"),
+                         QStringLiteral("-c:v"), QStringLiteral("mpeg4"), red}),
                  0);
         // The share of the frame shown that is red.
         const auto redShare = [this] {
