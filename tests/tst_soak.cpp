@@ -82,7 +82,11 @@ private slots:
             growth << rssAfterFilm[i] - rssAfterFilm[i - 1];
         std::sort(growth.begin(), growth.end());
         QVERIFY2(growth[growth.size() / 2] < 256, "memory grows with every film");
-        QVERIFY2(rssAfterFilm.back() - rssAfterFilm[2] < 16 * 1024, "memory grows over a day");
+        // The player's pools fill in steps of about 10 MiB, up to three of
+        // them in a day, mostly early; a leak keeps on growing to the end.
+        QVERIFY2(rssAfterFilm.back() - rssAfterFilm[2] < 32 * 1024, "memory grows over a day");
+        QVERIFY2(rssAfterFilm.back() - rssAfterFilm[rssAfterFilm.size() / 2] < 16 * 1024,
+                 "memory grows in the day's second half");
     }
 };
 
