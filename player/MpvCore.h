@@ -16,7 +16,6 @@
 #include <memory>
 #include <mutex>
 
-
 struct mpv_handle;
 struct mpv_render_context;
 

@@ -362,12 +362,12 @@ bool ArmedPanel::minuteMissed(const QDateTime& previous, const QDateTime& now, i
     // Wall-clock milliseconds, as the readings show them: plain arithmetic,
     // with no zone looked up (it runs every second).
     constexpr qint64 day = 86400000;
-    const auto wall = [](const QDateTime& t) { return t.toMSecsSinceEpoch() + qint64(t.offsetFromUtc()) * 1000; };
-    const qint64 from = wall(previous);
+    const auto wallMsecs = [](const QDateTime& t) { return t.toMSecsSinceEpoch() + qint64(t.offsetFromUtc()) * 1000; };
+    const qint64 from = wallMsecs(previous);
     const qint64 midnight = (from / day - (from % day < 0 ? 1 : 0)) * day;
     // The end of the first such minute after the previous reading.
     qint64 end = midnight + (hour * 60 + minute + 1) * qint64(60000);
     if (end <= from)
         end += day;
-    return wall(now) >= end;
+    return wallMsecs(now) >= end;
 }

@@ -97,8 +97,6 @@ void Countdown::paintEvent(QPaintEvent*)
         putOnScreen();
 }
 
-QColor Countdown::paper() const { return palette().color(backgroundRole()); }
-
 void Countdown::paintWords(QPainter& painter)
 {
     // The background is the label's own fill; only the words are drawn,
@@ -113,7 +111,7 @@ void Countdown::checkLook()
 {
     const qreal scale = devicePixelRatioF();
     const Look look{palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()).rgb(),
-                    paper().rgb(), scale, (QSizeF(size()) * scale).toSize().height()};
+                    palette().color(backgroundRole()).rgb(), scale, (QSizeF(size()) * scale).toSize().height()};
     if (look == m_look && m_space >= 0)
         return;
     m_words.clear();

@@ -60,7 +60,6 @@ private:
     void checkLook();
     Word& word(const QString& text);
     QVarLengthArray<Placed, 8> layOut();
-    QColor paper() const;
     void paintWords(QPainter& painter);
     // Its own window made, moved, drawn or taken away, to match the label.
     void putOnScreen();
