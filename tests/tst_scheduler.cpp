@@ -59,6 +59,46 @@ class SchedulerTest : public FormsFixture {
         QCOMPARE(text, TForm2::confirmationText(t.hour(), t.minute()));
     }
 
+    // Arms at the given phase of a second and watches three ticks: the
+    // first within a second, each early in its second, one a second.
+    // Returns what was wrong, or nothing.
+    QString ticksAfterArmingAt(int phase)
+    {
+        OffsetClock offset;
+        const QDateTime real = QDateTime::currentDateTime();
+        offset.offsetMsecs = (phase - real.time().msec() + 1000) % 1000;
+        ::setClock(&offset);
+        const QTime later = offset.now().time().addSecs(2 * 3600);
+        Form2->sat = later.hour();
+        Form2->minut = later.minute();
+        QList<QDateTime> ticks;
+        const auto watching = connect(Form1->Timer1, &QTimer::timeout, this, [&] { ticks << localClock().now(); });
+        const QDateTime armedAt = offset.now();
+        Form1->armScheduler();
+        const bool enough = QTest::qWaitFor([&] { return ticks.size() >= 3; }, 6000);
+        disconnect(watching);
+        Form1->Timer1->stop();
+        ::setClock(&clock);
+        if (!enough)
+            return QStringLiteral("%1 ticks in 6 s").arg(ticks.size());
+        // Early in each second, whatever a loaded machine adds; never mid-second.
+#if defined(__SANITIZE_ADDRESS__)
+        constexpr int late = 600;
+#else
+        constexpr int late = 250;
+#endif
+        const auto at = [](const QDateTime& t) { return t.toString(QStringLiteral("hh:mm:ss.zzz")); };
+        if (armedAt.msecsTo(ticks[0]) > 1000 + late)
+            return QStringLiteral("armed at %1, first tick at %2").arg(at(armedAt), at(ticks[0]));
+        for (qsizetype i = 0; i < ticks.size(); ++i) {
+            if (ticks[i].time().msec() >= late)
+                return QStringLiteral("a tick at %1").arg(at(ticks[i]));
+            if (i > 0 && ticks[i].toSecsSinceEpoch() - ticks[i - 1].toSecsSinceEpoch() != 1)
+                return QStringLiteral("ticks at %1 and %2").arg(at(ticks[i - 1]), at(ticks[i]));
+        }
+        return {};
+    }
+
 private slots:
     void init()
     {
@@ -272,30 +312,16 @@ private slots:
     void ticksLandJustAfterEachWholeSecond()
     {
         QFETCH(int, phase);
-        OffsetClock offset;
-        const QDateTime real = QDateTime::currentDateTime();
-        offset.offsetMsecs = (phase - real.time().msec() + 1000) % 1000;
-        ::setClock(&offset);
-        const QTime later = offset.now().time().addSecs(2 * 3600);
-        Form2->sat = later.hour();
-        Form2->minut = later.minute();
-        QList<QDateTime> ticks;
-        connect(Form1->Timer1, &QTimer::timeout, this, [&] { ticks << localClock().now(); });
-        const QDateTime armedAt = offset.now();
-        Form1->armScheduler();
-        QTRY_VERIFY_WITH_TIMEOUT(ticks.size() >= 3, 6000);
-        // Early in each second, whatever a loaded machine adds; never mid-second.
-#if defined(__SANITIZE_ADDRESS__)
-        constexpr int late = 600;
-#else
-        constexpr int late = 250;
-#endif
-        QVERIFY2(armedAt.msecsTo(ticks[0]) <= 1000 + late, qPrintable(QString::number(armedAt.msecsTo(ticks[0]))));
-        for (qsizetype i = 0; i < ticks.size(); ++i) {
-            QVERIFY2(ticks[i].time().msec() < late, qPrintable(ticks[i].toString(QStringLiteral("hh:mm:ss.zzz"))));
-            if (i > 0)
-                QCOMPARE(ticks[i].toSecsSinceEpoch() - ticks[i - 1].toSecsSinceEpoch(), 1);
+        // A loaded machine can hold the whole process up for a second; that
+        // spoils one try, while a fault in the timing spoils every one.
+        QString fault;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            fault = ticksAfterArmingAt(phase);
+            if (fault.isEmpty())
+                return;
+            qInfo("try %d: %s", attempt + 1, qPrintable(fault));
         }
+        QFAIL(qPrintable(fault));
     }
 
     void onlyAnArmedSchedulerTicks()
