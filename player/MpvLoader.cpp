@@ -132,7 +132,9 @@ std::vector<std::string> neededBy(const std::string& path)
 // Opens libmpv's 230 libraries one at a time, each after those it needs.
 // A single dlopen() of libmpv holds the dynamic loader's lock throughout,
 // so Qt could not load its own plugins meanwhile, and looks every symbol
-// up among all of them at once, which takes about a third longer.
+// up among all of them at once, which takes about a third longer. Calls
+// are bound lazily: binding every function of 230 libraries up front costs
+// about a fifth of the loading, for functions the player mostly never calls.
 class Dependencies {
 public:
     Dependencies()
@@ -166,7 +168,7 @@ public:
         for (const std::string& needed : neededBy(path))
             open(needed);
         if (!top)
-            ::dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+            ::dlopen(name.c_str(), RTLD_LAZY | RTLD_LOCAL);
     }
 
 private:
@@ -188,7 +190,7 @@ void load()
 {
     // Only a quicker way: what it misses, the last dlopen() loads.
     Dependencies().open(libraryName, true);
-    void* library = ::dlopen(libraryName, RTLD_NOW | RTLD_LOCAL);
+    void* library = ::dlopen(libraryName, RTLD_LAZY | RTLD_LOCAL);
     if (!library) {
         const char* why = ::dlerror();
         failure = why ? why : libraryName;
