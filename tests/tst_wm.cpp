@@ -218,7 +218,8 @@ private slots:
         QVERIFY2(qAbs(outerRect(main).width() - layout.width()) <= 2 && qAbs(outerRect(main).height() - layout.height()) <= 2,
                  qPrintable(where()));
         // Its buttons are in reach: a click on "Pronađi film" opens the dialog.
-        const QPoint button = Form1->Button1->mapToGlobal(Form1->Button1->rect().center()) * scale;
+        // Where the X server has it: Qt may not have heard of the move yet.
+        const QPoint button = clientRect(main).topLeft() + Form1->Button1->mapTo(Form1, Form1->Button1->rect().center()) * scale;
         QVERIFY(area.contains(button));
         bool opened = false;
         onNextModal<QFileDialog>([&](QFileDialog* d) { opened = true; d->reject(); });
