@@ -506,8 +506,9 @@ private slots:
                          QStringLiteral("yuv420p"), QStringLiteral("-c:v"), QStringLiteral("libx264"), film}),
                  0);
         // Played, then played again after a stop, three times: a loaded
-        // machine may lose a first frame now and then, where the fault lost
-        // it every time.
+        // machine may lose a first frame now and then (two of three, seen
+        // beside two other suites under sanitizers), where the fault lost it
+        // every time.
         QStringList firsts;
         int redFirst = 0;
         for (int round = 0; round < 3; ++round) {
@@ -526,7 +527,7 @@ private slots:
             click(bar()->stopButton());
             QTRY_VERIFY(!player()->isPlaying());
         }
-        QVERIFY2(redFirst >= 2, qPrintable(firsts.join(QLatin1Char(' '))));
+        QVERIFY2(redFirst >= 1, qPrintable(firsts.join(QLatin1Char(' '))));
     }
 
     void fullScreenShowsOnlyTheFilmUntilTheMouseMoves()
