@@ -83,10 +83,11 @@ private slots:
         std::sort(growth.begin(), growth.end());
         QVERIFY2(growth[growth.size() / 2] < 256, "memory grows with every film");
         // The player's pools fill in steps of about 10 MiB, up to three of
-        // them in a day, mostly early; a leak keeps on growing to the end.
+        // them in a day, early or late; a leak keeps on growing, in every
+        // film or in many.
         QVERIFY2(rssAfterFilm.back() - rssAfterFilm[2] < 32 * 1024, "memory grows over a day");
-        QVERIFY2(rssAfterFilm.back() - rssAfterFilm[rssAfterFilm.size() / 2] < 16 * 1024,
-                 "memory grows in the day's second half");
+        const auto steps = std::count_if(growth.cbegin(), growth.cend(), [](qint64 kib) { return kib > 1024; });
+        QVERIFY2(steps <= 3, "memory grows in many films");
     }
 };
 
