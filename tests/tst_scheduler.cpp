@@ -346,7 +346,10 @@ private slots:
         setClock(QStringLiteral("14:36:57.001"));
         QVERIFY(!tick());
         QCOMPARE(Form1->plejer->preparedURL(), film);
-        QTest::qWait(500);
+        // Ready within the three seconds it has, however loaded the machine,
+        // and still unseen a moment later.
+        QTRY_VERIFY_WITH_TIMEOUT(Form1->plejer->videoView()->holdsFrame(), 3000);
+        QTest::qWait(200);
         QCOMPARE(Form1->plejer->framesDrawn(), 0);
         QVERIFY(!Form1->plejer->isPlaying());
         setClock(QStringLiteral("14:37:00.001"));

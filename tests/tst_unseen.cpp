@@ -43,8 +43,13 @@ class UnseenTest : public FormsFixture {
     {
         fakeClock.set(h, m, s, 1);
         QSignalSpy fired(Form1->Timer1, &QTimer::timeout);
-        Form1->Timer1->start(0);
-        QVERIFY(fired.wait(5000));
+        // A late word from the X server on the window's sight restarts the
+        // timer: started again until it fires.
+        for (int tries = 0; tries < 5 && fired.isEmpty(); ++tries) {
+            Form1->Timer1->start(0);
+            fired.wait(1000);
+        }
+        QVERIFY(!fired.isEmpty());
     }
 
     void armFor(int h, int m, int s, int setHour, int setMinute)
