@@ -3,6 +3,8 @@
 // Shared pieces of the tests that drive the real program as a process: its
 // windows found and clicked from outside with xdotool.
 
+#include "guard.h"
+
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTest>
@@ -19,7 +21,7 @@ constexpr int startWithinMsecs = 10000;
 
 // The first visible window with exactly this title, looked for at least
 // once and for up to timeoutMs.
-inline QString findWindow(const QString& title, int timeoutMs = 10000)
+inline QString findWindow(const QString& title, int timeoutMs = guardMsecs)
 {
     QElapsedTimer t;
     t.start();
@@ -36,7 +38,7 @@ inline QString findWindow(const QString& title, int timeoutMs = 10000)
     return {};
 }
 
-inline bool windowGone(const QString& title, int timeoutMs = 10000)
+inline bool windowGone(const QString& title, int timeoutMs = guardMsecs)
 {
     QElapsedTimer t;
     t.start();

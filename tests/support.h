@@ -3,6 +3,7 @@
 // Shared pieces of the GUI tests: the real application object, a clock the
 // test sets, and drivers for the modal boxes the program opens.
 
+#include "guard.h"
 #include "support/Clock.h"
 #include "OffsetClock.h"
 #include "PlayerFaults.h"
@@ -25,6 +26,7 @@
 
 #include <functional>
 #include <memory>
+
 
 // Clicks as the user does, so what a handler raises reaches the
 // application's error box.
@@ -73,7 +75,7 @@ inline void cancelModalDrivers() { qDeleteAll(modalDrivers()->findChildren<QTime
 // accepts, when given), from inside its own event loop. Returns what was
 // seen, filled in once it has appeared.
 template <class T>
-std::shared_ptr<ModalSeen> onNextModal(std::function<void(T*)> handler, int timeoutMs = 10000,
+std::shared_ptr<ModalSeen> onNextModal(std::function<void(T*)> handler, int timeoutMs = guardMsecs,
                                        std::function<bool(T*)> wanted = {})
 {
     auto seen = std::make_shared<ModalSeen>();
@@ -110,7 +112,7 @@ inline std::shared_ptr<ModalSeen> dismissNextMessage()
 // Dismisses the next error box, letting other messages pass.
 inline std::shared_ptr<ModalSeen> dismissNextError()
 {
-    return onNextModal<QMessageBox>([](QMessageBox* box) { box->button(QMessageBox::Ok)->click(); }, 10000,
+    return onNextModal<QMessageBox>([](QMessageBox* box) { box->button(QMessageBox::Ok)->click(); }, guardMsecs,
                                     [](QMessageBox* box) { return box->icon() == QMessageBox::Critical; });
 }
 
@@ -148,7 +150,7 @@ inline std::shared_ptr<ModalSeen> pickInFileDialog(const QString& path)
                     found = index;
             }
             return found.isValid();
-        }, 5000);
+        }, guardMsecs);
         if (!listed) {
             dialog->reject();
             return;
@@ -179,7 +181,7 @@ protected:
         setClock(&fakeClock);
         application()->createForms();
         Form1->show();
-        QVERIFY(QTest::qWaitForWindowExposed(Form1));
+        QVERIFY(QTest::qWaitForWindowExposed(Form1, guardMsecs));
     }
     void destroyForms()
     {
