@@ -26,11 +26,11 @@ TForm1* Form1 = nullptr;
 namespace {
 // Ticks land this long after the whole second, so the clock shows it.
 constexpr int tickLagMsecs = 1;
-// How early the film is opened out of sight, so its first frame is ready
-// when the minute comes.
-constexpr int prerollSecs = 3;
 // How long after the first showing the window manager is still placing it.
 constexpr int placingMsecs = 2000;
+// How long a joined film's length may take to come before it starts from
+// its beginning (and meets the player's checks there).
+constexpr int joinLengthMsecs = 10000;
 
 // How long to wait from now for the next tick: just past the next whole
 // second of the local clock.
@@ -56,13 +56,13 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent)
 
     connectGuarded(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     connectGuarded(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
-    connectGuarded(Timer1, &QTimer::timeout, this, &TForm1::tick);
+    connectGuarded(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
     // Out of sight, the scheduler wakes only for what it must do; a clock
     // set under it wakes it at once.
     m_sight = new Sight(this);
     connectGuarded(m_sight, &Sight::seenChanged, this, &TForm1::seenChanged);
     m_clockWatch = new ClockWatch(this);
-    connectGuarded(m_clockWatch, &ClockWatch::clockSet, this, &TForm1::tick);
+    connectGuarded(m_clockWatch, &ClockWatch::clockSet, this, &TForm1::Timer1Timer);
     setUpArmedPanel();
     // Buttons are reached by Tab; a click leaves the focus where it was, so
     // the player keeps its keys.
@@ -198,50 +198,40 @@ void TForm1::keepOnScreen()
     windowHandle()->setFramePosition(QPoint(x, y));
 }
 
-void TForm1::armScheduler()
+void TForm1::armScheduler(bool join)
 {
-    m_armed = true;
     m_inhibitor->holdSleep(true);
-    m_missed = false;
-    m_shownOn = QDate();
     m_lastReading = localClock().now();
+    m_showing.arm(Form2->sat, Form2->minut, m_lastReading, join);
+    disconnect(m_joinLength);
     plejer->cancelPrepared();
     scheduleNextTick(m_lastReading);
     updateArmedPanel();
+    // Joining looks at once: the film may be due already.
+    if (join)
+        onTick(m_lastReading);
 }
 
 void TForm1::scheduleNextTick(const QDateTime& now)
 {
-    Timer1->start(m_sight->isSeen() ? msecsToNextTick(now) : msecsToNextWakeUnseen(now));
-}
-
-int TForm1::msecsToNextWakeUnseen(const QDateTime& now) const
-{
-    // Nobody sees the countdown: the next whole minute, or the moment the
-    // film is opened before it if it is the set one.
-    const int toMinute = 60000 - (now.time().second() * 1000 + now.time().msec()) + tickLagMsecs;
-    const int toPreroll = toMinute - prerollSecs * 1000;
-    // The next minute as the zone has it, should its offset change then.
-    if (toPreroll > 0 && Form2 && isSetMinute(now.addMSecs(toMinute).toLocalTime().time()))
-        return toPreroll;
-    return toMinute;
+    Timer1->start(m_sight->isSeen() ? msecsToNextTick(now) : m_showing.msecsToNextWakeUnseen(now));
 }
 
 void TForm1::seenChanged(bool seen)
 {
-    if (!m_armed)
+    if (!m_showing.isArmed())
         return;
     // Seen again: the clock read now, the panel brought up to it, and
     // every second from here.
     if (seen)
-        tick();
+        Timer1Timer();
     else
         scheduleNextTick(localClock().now());
 }
 
-void TForm1::tick()
+void TForm1::Timer1Timer()
 {
-    if (!m_armed)
+    if (!m_showing.isArmed())
         return;
     // One reading for the next tick and this one's work.
     const QDateTime now = localClock().now();
@@ -249,47 +239,86 @@ void TForm1::tick()
     onTick(now);
 }
 
-void TForm1::Timer1Timer()
-{
-    if (m_armed)
-        onTick(localClock().now());
-}
-
 void TForm1::onTick(const QDateTime& now)
 {
-    // One reading: hour and minute of the same instant.
-    if (!isSetMinute(now.time()) || isShownOn(now)) {
-        prepareIfDue(now);
-        noteTick(now);
-        return;
-    }
-    if (!m_armedPanel->dailyChosen()) {
-        // Off before the player is touched, so a failure is never retried.
-        m_armed = false;
-        Timer1->stop();
-        m_inhibitor->holdSleep(false);
+    m_lastReading = now;
+    switch (m_showing.onReading(now, plejer->isFilmOnScreen())) {
+    case Showing::Action::Wait:
+        if (!plejer->preparedURL().isEmpty())
+            plejer->cancelPrepared();
+        break;
+    case Showing::Action::Prepare:
+        // The film as chosen now; setURL still plays whatever film holds at
+        // the minute, prepared or not. A failure is reported then.
+        try {
+            plejer->prepare(film);
+        } catch (const std::exception&) {
+        }
+        break;
+    case Showing::Action::Start:
         startShowing();
         return;
+    case Showing::Action::KeepWatching:
+        break;
+    case Showing::Action::Join:
+        joinShowing();
+        break;
     }
-    // Every day: armed on for tomorrow, and today's showing is over before
-    // the player is touched, so a failure is not retried today either.
-    m_shownOn = now.date();
-    m_lastReading = now;
-    if (plejer->isFilmOnScreen()) {
-        // Someone is watching: not cut off, and told once it ends.
-        m_missed = true;
+    // Out of sight, nothing is seen: the panel catches up when seen again.
+    if (m_sight->isSeen())
         updateArmedPanel();
-        return;
-    }
-    m_missed = false;
-    startShowing();
 }
 
-void TForm1::startShowing()
+void TForm1::joinShowing()
 {
+    // The film's length decides whether it still plays: it is read from
+    // the film opened out of sight.
+    try {
+        plejer->prepare(film);
+    } catch (const std::exception&) {
+    }
+    if (film.isEmpty() || plejer->preparedURL() != film) {
+        // Not to be opened: started as at the minute, which says why.
+        startShowing(m_showing.joinAt(localClock().now(), 1e9));
+        return;
+    }
+    const auto lengthKnown = [this] {
+        if (plejer->duration() > 0)
+            guarded([this] { joinWithLength(); });
+    };
+    m_joinLength = connect(plejer, &MediaPlayer::durationChanged, this, lengthKnown);
+    QTimer::singleShot(joinLengthMsecs, this, [this] {
+        if (m_joinLength)
+            guarded([this] { joinWithLength(); });
+    });
+    lengthKnown();
+}
+
+void TForm1::joinWithLength()
+{
+    if (!m_joinLength)
+        return;
+    disconnect(m_joinLength);
+    m_joinLength = {};
+    const double length = plejer->duration();
+    const qint64 at = m_showing.joinAt(localClock().now(), length > 0 ? length : 1e9);
+    if (at >= 0) {
+        startShowing(at);
+        return;
+    }
+    plejer->cancelPrepared();
+    updateArmedPanel();
+}
+
+void TForm1::startShowing(qint64 atMsecs)
+{
+    if (!m_showing.isArmed()) {
+        Timer1->stop();
+        m_inhibitor->holdSleep(false);
+    }
     // Out of the way before the first frame shows; back if nothing does.
     m_armedPanel->hide();
-    const bool fullScreen = m_armedPanel->fullScreenChosen() && !film.isEmpty();
+    const bool fullScreen = m_showing.fullScreen && !film.isEmpty();
     const auto showWhatIsLeft = qScopeGuard([this, fullScreen] {
         if (fullScreen && !plejer->isShowingFilm())
             plejer->setFullScreenMode(false);
@@ -301,7 +330,7 @@ void TForm1::startShowing()
     // only the film, with nobody at the computer to move the mouse.
     if (fullScreen)
         plejer->setFullScreenMode(true, true);
-    plejer->setURL(film);
+    plejer->setURL(film, atMsecs / 1000.0);
     if (film.isEmpty())
         throw Error(QStringLiteral("Došlo je vreme puštanja, ali film nije izabran"));
 }
@@ -319,36 +348,6 @@ void TForm1::bringToFront()
         m_focusBeforeDisabled = plejer;
 }
 
-bool TForm1::isSetMinute(const QTime& time) const
-{
-    return time.hour() == Form2->sat && time.minute() == Form2->minut;
-}
-
-bool TForm1::isShownOn(const QDateTime& time) const
-{
-    // Once a day, even when a change to winter time shows the minute twice.
-    return m_shownOn.isValid() && time.date() == m_shownOn;
-}
-
-void TForm1::prepareIfDue(const QDateTime& now)
-{
-    // The film as chosen now; setURL still plays whatever film holds at the
-    // minute, prepared or not.
-    try {
-        QDateTime due = now.addSecs(prerollSecs);
-        // A reading keeps its offset from UTC; one that changes does so at
-        // a whole minute, so only then is the zone looked up.
-        if (due.time().minute() != now.time().minute())
-            due = due.toLocalTime();
-        if (isSetMinute(due.time()) && !isShownOn(due))
-            plejer->prepare(film);
-        else if (!plejer->preparedURL().isEmpty())
-            plejer->cancelPrepared();
-    } catch (const std::exception&) {
-        // Reported when the film is due, by the hand-over itself.
-    }
-}
-
 void TForm1::setUpArmedPanel()
 {
     m_armedPanel = new ArmedPanel(plejer);
@@ -358,6 +357,9 @@ void TForm1::setUpArmedPanel()
     QWidget::setTabOrder(m_armedPanel->cancelButton(), m_armedPanel->fullScreenBox());
     QWidget::setTabOrder(m_armedPanel->fullScreenBox(), m_armedPanel->dailyBox());
     connectGuarded(m_armedPanel, &ArmedPanel::cancelClicked, this, &TForm1::cancelSchedule);
+    // The boxes are the showing's choices, as the user sets them.
+    connect(m_armedPanel->fullScreenBox(), &QCheckBox::toggled, this, [this](bool on) { m_showing.fullScreen = on; });
+    connect(m_armedPanel->dailyBox(), &QCheckBox::toggled, this, [this](bool on) { m_showing.daily = on; });
     // Whatever ends or starts a film on screen besides the minute: its end,
     // the player's play button, its keys.
     connectGuarded(plejer, &MediaPlayer::filmOnScreenChanged, this, &TForm1::updateArmedPanel);
@@ -369,8 +371,9 @@ void TForm1::setUpArmedPanel()
 
 void TForm1::updateArmedPanel()
 {
-    if (m_armed && Form2)
-        m_armedPanel->showArmed(film, Form2->sat, Form2->minut, m_lastReading, m_missed, m_shownOn);
+    if (m_showing.isArmed() && Form2)
+        m_armedPanel->showArmed(film, m_showing.hour(), m_showing.minute(), m_lastReading,
+                                m_showing.nextStart(m_lastReading), m_showing.missed());
     else
         m_armedPanel->showNotArmed(film);
     m_armedPanel->setFilmNote(filmNote());
@@ -379,29 +382,11 @@ void TForm1::updateArmedPanel()
     m_armedPanel->setVisible(!plejer->isFilmOnScreen());
 }
 
-void TForm1::noteTick(const QDateTime& now)
-{
-    // A reading inside a minute already seen today counts from its end.
-    QDateTime previous = m_lastReading;
-    if (isShownOn(previous) && isSetMinute(previous.time()))
-        previous = QDateTime(previous.date(), QTime(Form2->sat, Form2->minut)).addSecs(60);
-    if (ArmedPanel::minuteMissed(previous, now, Form2->sat, Form2->minut))
-        m_missed = true;
-    else if (m_missed && now < m_lastReading)
-        // Set back: the minute may still come today.
-        m_missed = false;
-    m_lastReading = now;
-    // Out of sight, nothing is seen: the panel catches up when seen again.
-    if (m_sight->isSeen())
-        updateArmedPanel();
-}
-
 void TForm1::cancelSchedule()
 {
-    m_armed = false;
+    m_showing.disarm();
+    disconnect(m_joinLength);
     m_inhibitor->holdSleep(false);
-    m_missed = false;
-    m_shownOn = QDate();
     Timer1->stop();
     plejer->cancelPrepared();
     updateArmedPanel();

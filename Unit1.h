@@ -2,6 +2,8 @@
 
 #include "windows/Floor.h"
 
+#include "support/Showing.h"
+
 #include "ui_Unit1.h"
 
 #include <QMargins>
@@ -39,9 +41,10 @@ public:
     void Timer1Timer();
 
     // Arms the scheduler for the time just stored in Form2; it fires once,
-    // or once a day while "Svaki dan" is on.
-    void armScheduler();
-    bool isArmed() const { return m_armed; }
+    // or once a day while "Svaki dan" is on. join: a minute gone by less
+    // than the film's length ago is joined where it would be by now.
+    void armScheduler(bool join = false);
+    bool isArmed() const { return m_showing.isArmed(); }
     // "Otkaži": the armed time is dropped; nothing plays.
     void cancelSchedule();
     // A film named outside the dialog (the command line, a drop) becomes
@@ -63,29 +66,29 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    void tick();
     void onTick(const QDateTime& now);
     void scheduleNextTick(const QDateTime& now);
-    int msecsToNextWakeUnseen(const QDateTime& now) const;
     void seenChanged(bool seen);
     int filterIndexOf(const QString& selected) const;
-    bool isSetMinute(const QTime& time) const;
-    bool isShownOn(const QDateTime& time) const;
-    void startShowing();
-    void prepareIfDue(const QDateTime& now);
+    void startShowing(qint64 atMsecs = 0);
+    void joinShowing();
+    void joinWithLength();
     void fitOuterSize();
     void keepOnScreen();
     void bringToFront();
     void setUpArmedPanel();
     void updateArmedPanel();
-    void noteTick(const QDateTime& now);
     void takeDroppedFilms(const QList<QUrl>& urls);
     // What the idle area warns of the chosen film, or empty text.
     QString filmNote() const;
 
     QStringList m_nameFilters;
     int m_filterIndex = 0;
-    bool m_armed = false;
+    Showing m_showing;
+    // The clock's last reading, for the area.
+    QDateTime m_lastReading;
+    // Joining a showing in progress: waiting for the film's length.
+    QMetaObject::Connection m_joinLength;
     bool m_shownBefore = false;
     bool m_fitted = false;
     QMargins m_fittedFrame;
@@ -97,12 +100,6 @@ private:
     Inhibitor* m_inhibitor = nullptr;
     Sight* m_sight = nullptr;
     ClockWatch* m_clockWatch = nullptr;
-    // The scheduler's last clock reading, to tell a minute gone by unseen.
-    QDateTime m_lastReading;
-    bool m_missed = false;
-    // The local day whose showing is over, played or missed, while the time
-    // stays armed for the next day.
-    QDate m_shownOn;
 };
 
 extern TForm1* Form1;

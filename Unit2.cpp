@@ -9,6 +9,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QWindow>
 
 TForm2* Form2 = nullptr;
@@ -31,8 +32,10 @@ TForm2::~TForm2() = default;
 
 QString TForm2::confirmationText(int hour, int minute)
 {
+    // Two digits of minutes: "10:1" reads as a wrong time.
     return QStringLiteral("Vreme puštanja filma je podešeno na ") + QString::number(hour) + QLatin1Char(':')
-           + QString::number(minute) + QStringLiteral(" h");
+           + (minute >= 0 && minute < 10 ? QStringLiteral("0") : QString()) + QString::number(minute)
+           + QStringLiteral(" h");
 }
 
 void TForm2::FormActivate()
@@ -46,19 +49,25 @@ void TForm2::FormActivate()
 void TForm2::Button1Click()
 {
     hide();
-    QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(),
-                    confirmationText(satSpin->readValue(), minutSpin->readValue()), QMessageBox::Ok);
-    box.setObjectName(QStringLiteral("confirmationBox"));
-    box.setDefaultButton(QMessageBox::Ok);
-    box.setEscapeButton(QMessageBox::Ok);
-    box.exec();
+    // Stored and armed before the message: the time counts from "OK", even
+    // while nobody is there to dismiss it.
     sat = satSpin->readValue();
     minut = minutSpin->readValue();
     satSpin->setValue(sat);
     minutSpin->setValue(minut);
-    // Enabled first: a failure while arming must not lock the user out.
+    {
+        // A failure while arming must not lock the user out.
+        auto enable = qScopeGuard([] { Form1->setEnabled(true); });
+        Form1->armScheduler();
+        enable.dismiss();
+    }
+    QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), confirmationText(sat, minut),
+                    QMessageBox::Ok);
+    box.setObjectName(QStringLiteral("confirmationBox"));
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setEscapeButton(QMessageBox::Ok);
+    box.exec();
     Form1->setEnabled(true);
-    Form1->armScheduler();
 }
 
 void TForm2::FormClose(QCloseEvent&)

@@ -24,7 +24,7 @@ public:
     void Button1Click();
     void FormClose(QCloseEvent& action);
 
-    // The confirmation text for a time, e.g. "... podešeno na 7:5 h".
+    // The confirmation text for a time, e.g. "... podešeno na 7:05 h".
     static QString confirmationText(int hour, int minute);
 
 protected:

@@ -62,6 +62,7 @@ MediaPlayer::MediaPlayer(QWidget* parent) : QWidget(parent), m_core(new MpvCore(
         m_duration = seconds;
         if (!m_loads->hidden())
             m_bar->setDuration(seconds);
+        emit durationChanged(seconds);
     });
     connect(m_core, &MpvCore::pauseChanged, this, [this](bool paused) {
         m_paused = paused;
@@ -148,12 +149,13 @@ QString MediaPlayer::preparedURL() const { return m_loads->prepared(); }
 
 bool MediaPlayer::isShowingFilm() const { return !m_idle && !m_loads->hidden(); }
 
-void MediaPlayer::setURL(const QString& path)
+void MediaPlayer::setURL(const QString& path, double startSecs)
 {
     m_url = path;
     // The prepared film, unless its file was emptied, removed or replaced
-    // since: that one goes the usual way and meets its checks.
-    if (!m_idle && m_loads->canHandOver(path, checkFilm(path).identity)) {
+    // since: that one goes the usual way and meets its checks. One started
+    // further in is opened there.
+    if (!m_idle && startSecs <= 0 && m_loads->canHandOver(path, checkFilm(path).identity)) {
         m_loads->handOver();
         // Its first frame waits rendered at this size: show it, on screen
         // now rather than after whatever else is queued, then let it run.
@@ -176,7 +178,7 @@ void MediaPlayer::setURL(const QString& path)
         throw Error(filmError(path, problem));
     }
     setPaused(false);
-    loadFile(path);
+    loadFile(path, startSecs);
 }
 
 void MediaPlayer::prepare(const QString& path)
@@ -202,9 +204,9 @@ void MediaPlayer::cancelPrepared()
     setPaused(false);
 }
 
-void MediaPlayer::loadFile(const QString& path)
+void MediaPlayer::loadFile(const QString& path, double startSecs)
 {
-    const qint64 load = m_core->loadFile(QFileInfo(path).absoluteFilePath());
+    const qint64 load = m_core->loadFile(QFileInfo(path).absoluteFilePath(), startSecs);
     m_trim->stop();
     // Black until the new film's own first frame, never the last one's.
     m_view->clear();

@@ -38,10 +38,11 @@ public:
     explicit MediaPlayer(QWidget* parent = nullptr);
     ~MediaPlayer() override;
 
-    // Opens the local file at path and starts playing it at once. Empty
-    // text only stops what plays. A file that cannot be played raises
-    // Error naming it, at once or when the player finds out.
-    void setURL(const QString& path);
+    // Opens the local file at path and starts playing it at once, from
+    // startSecs into it. Empty text only stops what plays. A file that
+    // cannot be played raises Error naming it, at once or when the player
+    // finds out.
+    void setURL(const QString& path, double startSecs = 0);
     QString URL() const { return m_url; }
 
     // Opens path paused and out of sight, so that a later setURL(path)
@@ -85,6 +86,8 @@ public:
 
 signals:
     void fileLoaded();
+    // The film's length became known, also for one prepared out of sight.
+    void durationChanged(double seconds);
     void frameDrawn();
     void stopped();
     // A film starts or stops moving on screen: played, paused, stopped,
@@ -114,7 +117,7 @@ private:
     bool windowKey(QKeyEvent* event, const QWidget* receiver, bool act);
     void stepVolume(int step);
     void setPaused(bool paused);
-    void loadFile(const QString& path);
+    void loadFile(const QString& path, double startSecs = 0);
     void refreshBar();
     void connectTracks();
     // Shows whether a film plays, in the bar and to whoever listens.

@@ -208,7 +208,7 @@ void MpvCore::setProperty(const char* name, int format, void* value, const QStri
     ++m_setsPending[name];
 }
 
-qint64 MpvCore::loadFile(const QString& absolutePath)
+qint64 MpvCore::loadFile(const QString& absolutePath, double startSecs)
 {
     const QString what = QStringLiteral("Film \"%1\" ne može da se pusti").arg(absolutePath);
     // The player reads the file checked here through this descriptor, never
@@ -226,6 +226,8 @@ qint64 MpvCore::loadFile(const QString& absolutePath)
     const QList<SubtitleFiles::File> subtitles = SubtitleFiles::filesFor(absolutePath);
     if (const QString codepage = SubtitleFiles::codepageFor(subtitles); !codepage.isEmpty())
         options += ",sub-codepage=" + codepage.toLatin1();
+    if (startSecs > 0)
+        options += ",start=" + QByteArray::number(startSecs, 'f', 3);
     try {
         command({"loadfile", file.constData(), "replace", options.constData()}, {Pending::Load, load, {}, 0, what});
     } catch (...) {

@@ -37,7 +37,7 @@ public:
     // that will not open or a refusal raises Error naming it, or ends
     // the load through fileEnded() when the player finds out. Returns the
     // id of this load, which fileEnded() names.
-    qint64 loadFile(const QString& absolutePath);
+    qint64 loadFile(const QString& absolutePath, double startSecs = 0);
     void stop();
     void setPaused(bool paused);
     void setMuted(bool muted);

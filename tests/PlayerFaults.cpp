@@ -23,14 +23,14 @@ void failNextCall(PlayerCall call) { failing = int(call); }
 // MpvCore::loadFile, MpvCore::stop and MpvCore::setVolume, as the player
 // widget calls them.
 extern "C" {
-qint64 __real__ZN7MpvCore8loadFileERK7QString(MpvCore* core, const QString& path);
+qint64 __real__ZN7MpvCore8loadFileERK7QStringd(MpvCore* core, const QString& path, double startSecs);
 void __real__ZN7MpvCore4stopEv(MpvCore* core);
 void __real__ZN7MpvCore9setVolumeEd(MpvCore* core, double volume);
 
-qint64 __wrap__ZN7MpvCore8loadFileERK7QString(MpvCore* core, const QString& path)
+qint64 __wrap__ZN7MpvCore8loadFileERK7QStringd(MpvCore* core, const QString& path, double startSecs)
 {
     failIfTold(PlayerCall::Load);
-    return __real__ZN7MpvCore8loadFileERK7QString(core, path);
+    return __real__ZN7MpvCore8loadFileERK7QStringd(core, path, startSecs);
 }
 
 void __wrap__ZN7MpvCore4stopEv(MpvCore* core)

@@ -316,8 +316,8 @@ private slots:
         QCOMPARE(ArmedPanel::countdownText(seconds), text);
         QCOMPARE(ArmedPanel::clockText(7, 5), QStringLiteral("07:05"));
         // A time no clock shows never comes.
-        QVERIFY(!ArmedPanel::nextStart(fakeClock.time, 24, 0).isValid());
-        QVERIFY(!ArmedPanel::nextStart(fakeClock.time, 7, -5).isValid());
+        QVERIFY(!Showing::nextStart(fakeClock.time, 24, 0).isValid());
+        QVERIFY(!Showing::nextStart(fakeClock.time, 7, -5).isValid());
     }
 
     // On the real timer: the countdown goes down by one second a tick, and

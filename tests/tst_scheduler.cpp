@@ -59,46 +59,6 @@ class SchedulerTest : public FormsFixture {
         QCOMPARE(text, TForm2::confirmationText(t.hour(), t.minute()));
     }
 
-    // Arms at the given phase of a second and watches three ticks: the
-    // first within a second, each early in its second, one a second.
-    // Returns what was wrong, or nothing.
-    QString ticksAfterArmingAt(int phase)
-    {
-        OffsetClock offset;
-        const QDateTime real = QDateTime::currentDateTime();
-        offset.offsetMsecs = (phase - real.time().msec() + 1000) % 1000;
-        ::setClock(&offset);
-        const QTime later = offset.now().time().addSecs(2 * 3600);
-        Form2->sat = later.hour();
-        Form2->minut = later.minute();
-        QList<QDateTime> ticks;
-        const auto watching = connect(Form1->Timer1, &QTimer::timeout, this, [&] { ticks << localClock().now(); });
-        const QDateTime armedAt = offset.now();
-        Form1->armScheduler();
-        const bool enough = QTest::qWaitFor([&] { return ticks.size() >= 3; }, 6000);
-        disconnect(watching);
-        Form1->Timer1->stop();
-        ::setClock(&clock);
-        if (!enough)
-            return QStringLiteral("%1 ticks in 6 s").arg(ticks.size());
-        // Early in each second, whatever a loaded machine adds; never mid-second.
-#if defined(__SANITIZE_ADDRESS__)
-        constexpr int late = 600;
-#else
-        constexpr int late = 250;
-#endif
-        const auto at = [](const QDateTime& t) { return t.toString(QStringLiteral("hh:mm:ss.zzz")); };
-        if (armedAt.msecsTo(ticks[0]) > 1000 + late)
-            return QStringLiteral("armed at %1, first tick at %2").arg(at(armedAt), at(ticks[0]));
-        for (qsizetype i = 0; i < ticks.size(); ++i) {
-            if (ticks[i].time().msec() >= late)
-                return QStringLiteral("a tick at %1").arg(at(ticks[i]));
-            if (i > 0 && ticks[i].toSecsSinceEpoch() - ticks[i - 1].toSecsSinceEpoch() != 1)
-                return QStringLiteral("ticks at %1 and %2").arg(at(ticks[i - 1]), at(ticks[i]));
-        }
-        return {};
-    }
-
 private slots:
     void init()
     {
@@ -109,33 +69,21 @@ private slots:
         Form1->film = film;
     }
 
-    // A script per row: "confirm CLOCK HH:MM" confirms a time with the clock
-    // at CLOCK; "tick CLOCK -" must not fire, "tick CLOCK F" must fire.
-    void schedule_data()
+    // The showing's own table of readings is in tst_schedule; these rows
+    // go through the windows.
+    void confirmedTimesFireThroughTheWindows_data()
     {
         QTest::addColumn<QString>("script");
         QTest::newRow("the set minute fires once, on its first tick")
-            << "confirm 14:36:30.000 14:37; tick 14:36:59.999 -; tick 14:37:00.001 F; tick 14:37:01.001 -; tick 14:37:59.000 -";
-        QTest::newRow("hour matches, minute does not")
-            << "confirm 14:30:00.000 14:37; tick 14:36:00.000 -; tick 14:38:00.000 -; tick 15:37:00.000 -";
-        QTest::newRow("a time earlier than now plays when the clock next shows it")
-            << "confirm 14:40:00.000 14:37; tick 14:41:00.000 -; tick 23:59:59.000 -; tick 00:00:00.000 -; tick 14:36:59.000 -; tick 14:37:00.000 F";
-        QTest::newRow("the current minute plays on the next tick")
-            << "confirm 14:37:20.000 14:37; tick 14:37:21.000 F";
-        QTest::newRow("nothing confirmed: 00:00 does not fire, a later time plays")
-            << "tick 00:00:00.000 -; tick 00:00:01.000 -; confirm 00:00:30.000 00:01; tick 00:01:00.000 F";
+            << "confirm 14:36:30.000 14:37; tick 14:36:59.999 -; tick 14:37:00.001 F; tick 14:37:01.001 -";
         QTest::newRow("confirming again after firing plays again")
             << "confirm 14:36:00.000 14:37; tick 14:37:00.000 F; tick 14:37:01.000 -; confirm 14:37:10.000 14:38; tick 14:38:00.000 F";
         QTest::newRow("confirming again before firing replaces the time")
             << "confirm 14:30:00.000 14:37; confirm 14:31:00.000 14:40; tick 14:37:00.000 -; tick 14:40:00.000 F";
-        QTest::newRow("clock jumps back before the set minute")
-            << "confirm 14:30:00.000 14:37; tick 14:38:00.000 -; tick 14:36:00.000 -; tick 14:37:00.000 F";
-        QTest::newRow("clock jumps forward past the set minute")
-            << "confirm 14:30:00.000 14:37; tick 14:31:00.000 -; tick 16:00:00.000 -; tick 14:37:00.000 F";
-        QTest::newRow("0:00 confirmed plays at midnight")
-            << "confirm 23:59:00.000 00:00; tick 23:59:59.999 -; tick 00:00:00.001 F";
+        QTest::newRow("nothing confirmed: 00:00 does not fire")
+            << "tick 00:00:00.000 -; tick 00:00:01.000 -";
     }
-    void schedule()
+    void confirmedTimesFireThroughTheWindows()
     {
         QFETCH(QString, script);
         bool fired = false;
@@ -174,7 +122,7 @@ private slots:
         setClock(QStringLiteral("14:37:00.000"));
         QVERIFY(tick());
         QCOMPARE(Form1->plejer->URL(), other);
-        QTRY_VERIFY_WITH_TIMEOUT(Form1->plejer->framesDrawn() > 0, 10000);
+        QTRY_VERIFY(Form1->plejer->framesDrawn() > 0);
     }
 
     void noFilmChosenGetsAnErrorAndNothingPlays()
@@ -191,8 +139,8 @@ private slots:
         // Reported once, never retried.
         setClock(QStringLiteral("14:37:01.000"));
         auto again = dismissNextMessage();
+        // A box raised by the tick is open, and so driven, before it returns.
         QVERIFY(!tick());
-        QTest::qWait(50);
         QVERIFY(!again->seen);
     }
 
@@ -208,27 +156,35 @@ private slots:
         QVERIFY(!Form1->Timer1->isActive());
     }
 
-    // While the confirmation message is open the stored time is still the
-    // old one, and a tick compares against it.
-    void aTickInsideTheConfirmationMessageUsesTheOldTime()
+    // The time counts from "OK": set 10:01 at 10:00:45 and leave the
+    // message open, and the film plays at 10:01 behind it; the old time no
+    // longer does.
+    void theTimeCountsFromOkWhileTheMessageIsOpen()
     {
-        confirm(QStringLiteral("14:30:00.000"), QStringLiteral("14:37"));
-        setClock(QStringLiteral("14:36:50.000"));
+        confirm(QStringLiteral("09:59:00.000"), QStringLiteral("10:00"));
+        setClock(QStringLiteral("10:00:45.000"));
         click(Form1->Button2);
-        Form2->minutSpin->setValue(50);
-        bool firedInside = false;
+        Form2->satSpin->setValue(10);
+        Form2->minutSpin->setValue(1);
+        bool oldTimeFired = true, newTimeFired = false;
+        QString shown;
         onNextModal<QMessageBox>([&](QMessageBox* box) {
-            setClock(QStringLiteral("14:37:00.000"));
-            firedInside = tick();
+            shown = box->text();
+            QCOMPARE(Form2->sat, 10);
+            QCOMPARE(Form2->minut, 1);
+            QVERIFY(!Form1->isEnabled());
+            setClock(QStringLiteral("10:00:46.000"));
+            oldTimeFired = tick();
+            setClock(QStringLiteral("10:01:00.001"));
+            newTimeFired = tick();
             box->button(QMessageBox::Ok)->click();
         });
         click(Form2->Button1);
-        QVERIFY(firedInside);
-        QCOMPARE(Form2->minut, 50);
-        // The new confirmation arms again, for 14:50.
-        QVERIFY(Form1->isArmed());
-        setClock(QStringLiteral("14:50:00.000"));
-        QVERIFY(tick());
+        QCOMPARE(shown, QStringLiteral("Vreme puštanja filma je podešeno na 10:01 h"));
+        QVERIFY(!oldTimeFired);
+        QVERIFY(newTimeFired);
+        QCOMPARE(Form1->plejer->URL(), film);
+        QVERIFY(Form1->isEnabled());
     }
 
     // Europe/Belgrade: on 25 October 2026 02:00-02:59 comes twice, on
@@ -300,28 +256,31 @@ private slots:
         ::setClock(&clock);
     }
 
-    // Each tick reads a clock that has just turned its second, whatever
-    // the phase of the second when the time was confirmed.
-    void ticksLandJustAfterEachWholeSecond_data()
+    // Each tick asks to be woken just after the next whole second of the
+    // clock it read, whatever the phase of the second it was armed or woken
+    // at: that is the program's part. How late a loaded machine's timers
+    // then land is the system's, and bench/bench_tick measures it.
+    void ticksAreSetForJustAfterEachWholeSecond_data()
     {
         QTest::addColumn<int>("phase");
-        QTest::newRow("armed on the second") << 0;
-        QTest::newRow("armed mid second") << 500;
-        QTest::newRow("armed at the end of a second") << 990;
+        QTest::newRow("on the second") << 0;
+        QTest::newRow("mid second") << 500;
+        QTest::newRow("at the end of a second") << 990;
+        QTest::newRow("a tick late by most of a second") << 999;
     }
-    void ticksLandJustAfterEachWholeSecond()
+    void ticksAreSetForJustAfterEachWholeSecond()
     {
         QFETCH(int, phase);
-        // A loaded machine can hold the whole process up for a second; that
-        // spoils one try, while a fault in the timing spoils every one.
-        QString fault;
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            fault = ticksAfterArmingAt(phase);
-            if (fault.isEmpty())
-                return;
-            qInfo("try %d: %s", attempt + 1, qPrintable(fault));
-        }
-        QFAIL(qPrintable(fault));
+        setClock(QTime(14, 30, 0).addMSecs(phase).toString("hh:mm:ss.zzz"));
+        Form2->sat = 16;
+        Form2->minut = 0;
+        Form1->armScheduler();
+        QCOMPARE(Form1->Timer1->interval(), 1000 - phase + 1);
+        QVERIFY(Form1->Timer1->isActive());
+        setClock(QTime(14, 30, 1).addMSecs(phase).toString("hh:mm:ss.zzz"));
+        Form1->Timer1Timer();
+        QCOMPARE(Form1->Timer1->interval(), 1000 - phase + 1);
+        QVERIFY(Form1->Timer1->isActive());
     }
 
     void onlyAnArmedSchedulerTicks()
@@ -346,15 +305,21 @@ private slots:
         setClock(QStringLiteral("14:36:57.001"));
         QVERIFY(!tick());
         QCOMPARE(Form1->plejer->preparedURL(), film);
-        // Ready within the three seconds it has, however loaded the machine,
-        // and still unseen a moment later.
-        QTRY_VERIFY_WITH_TIMEOUT(Form1->plejer->videoView()->holdsFrame(), 3000);
-        QTest::qWait(200);
-        QCOMPARE(Form1->plejer->framesDrawn(), 0);
-        QVERIFY(!Form1->plejer->isPlaying());
+        // Its first frame ready and held out of sight, and still unseen
+        // through the ticks that follow. (How soon it is ready is the
+        // machine's: bench/bench_minute measures it.)
+        QTRY_VERIFY(Form1->plejer->videoView()->holdsFrame());
+        for (const char* t : {"14:36:58.001", "14:36:59.001"}) {
+            setClock(QString::fromLatin1(t));
+            QVERIFY(!tick());
+            QCOMPARE(Form1->plejer->framesDrawn(), 0);
+            QVERIFY(!Form1->plejer->isPlaying());
+        }
         setClock(QStringLiteral("14:37:00.001"));
         QVERIFY(tick());
-        QVERIFY(Form1->plejer->framesDrawn() > 0 || QTest::qWaitFor([&] { return Form1->plejer->framesDrawn() > 0; }, 50));
+        // The held frame is shown by the hand-over itself, before the tick
+        // returns.
+        QVERIFY(Form1->plejer->framesDrawn() > 0);
         QVERIFY(Form1->plejer->isPlaying());
         QTRY_VERIFY(Form1->plejer->position() > 0.2);
     }
@@ -418,7 +383,9 @@ private slots:
             QVERIFY(!tick());
         }
         QVERIFY(Form1->plejer->preparedURL().isEmpty());
-        QTest::qWait(300);
+        // Nothing shows through the next tick either.
+        setClock(QStringLiteral("14:36:59.001"));
+        QVERIFY(!tick());
         QCOMPARE(Form1->plejer->framesDrawn(), 0);
         QVERIFY(!Form1->plejer->isPlaying());
         // The old minute still plays after a jump back, not after a new time.
@@ -439,11 +406,17 @@ private slots:
         auto early = dismissNextMessage();
         setClock(QStringLiteral("14:36:57.001"));
         tick();
-        QTest::qWait(700);
-        QVERIFY(!early->seen);
+        // The player finds the file bad out of sight; no box says so, however
+        // many ticks come before the minute.
+        QTRY_VERIFY(Form1->plejer->preparedURL() == bad);
+        for (const char* t : {"14:36:58.001", "14:36:59.001"}) {
+            setClock(QString::fromLatin1(t));
+            QVERIFY(!tick());
+            QVERIFY(!early->seen);
+        }
         setClock(QStringLiteral("14:37:00.001"));
         QVERIFY(tick());
-        QTRY_VERIFY_WITH_TIMEOUT(early->seen, 10000);
+        QTRY_VERIFY(early->seen);
         QCOMPARE(early->text, QStringLiteral("Film \"%1\" ne može da se pusti: format fajla nije prepoznat.").arg(bad));
     }
 
@@ -471,13 +444,21 @@ private slots:
             if (firstFrame.isNull())
                 firstFrame = offset.now();
         });
-        QTRY_VERIFY_WITH_TIMEOUT(!Form1->isArmed(), 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(Form1->plejer->framesDrawn() > 5, 10000);
+        // Every tick's reading; the one that fires is the first inside the
+        // minute, however late a loaded machine runs it.
+        QList<QDateTime> readings;
+        connect(Form1->Timer1, &QTimer::timeout, this, [&] { readings << offset.now(); });
+        QTRY_VERIFY(!Form1->isArmed());
+        QTRY_VERIFY(Form1->plejer->framesDrawn() > 5);
         QVERIFY(Form1->plejer->isPlaying());
-        const qint64 delay = QDateTime(real.date(), QTime(14, 37)).msecsTo(firstFrame);
-        qInfo("first frame %lld ms after 14:37:00", delay);
-        QVERIFY(delay >= 0);
-        QVERIFY(delay < 1000);
+        const QDateTime minute(real.date(), QTime(14, 37));
+        QVERIFY(readings.size() >= 2);
+        QVERIFY(readings.constLast() >= minute);
+        QVERIFY(readings[readings.size() - 2] < minute);
+        QVERIFY(firstFrame >= minute);
+        // How soon after the minute is the machine's; bench/bench_minute
+        // measures it.
+        qInfo("first frame %lld ms after 14:37:00", minute.msecsTo(firstFrame));
     }
 };
 

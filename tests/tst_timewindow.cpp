@@ -24,6 +24,8 @@ private slots:
         QCOMPARE(Form2->minutSpin->readValue(), 37);
         QCOMPARE(Form2->sat, 9);
         QCOMPARE(Form2->minut, 0);
+        // Not the clock's hour, so nothing is due behind the message.
+        Form2->satSpin->setValue(3);
         dismissNextMessage();
         click(Form2->Button1);
     }
@@ -74,17 +76,18 @@ private slots:
         Form1->cancelSchedule();
     }
 
-    void confirmingHidesShowsStoresThenEnables_data()
+    void confirmingHidesStoresArmsShowsThenEnables_data()
     {
         QTest::addColumn<int>("hour");
         QTest::addColumn<int>("minute");
         QTest::addColumn<QString>("text");
-        QTest::newRow("07:05") << 7 << 5 << "Vreme puštanja filma je podešeno na 7:5 h";
-        QTest::newRow("09:00") << 9 << 0 << "Vreme puštanja filma je podešeno na 9:0 h";
+        QTest::newRow("07:05") << 7 << 5 << "Vreme puštanja filma je podešeno na 7:05 h";
+        QTest::newRow("09:00") << 9 << 0 << "Vreme puštanja filma je podešeno na 9:00 h";
+        QTest::newRow("10:01") << 10 << 1 << "Vreme puštanja filma je podešeno na 10:01 h";
         QTest::newRow("23:59") << 23 << 59 << "Vreme puštanja filma je podešeno na 23:59 h";
-        QTest::newRow("00:00") << 0 << 0 << "Vreme puštanja filma je podešeno na 0:0 h";
+        QTest::newRow("00:00") << 0 << 0 << "Vreme puštanja filma je podešeno na 0:00 h";
     }
-    void confirmingHidesShowsStoresThenEnables()
+    void confirmingHidesStoresArmsShowsThenEnables()
     {
         QFETCH(int, hour);
         QFETCH(int, minute);
@@ -93,11 +96,13 @@ private slots:
         click(Form1->Button2);
         Form2->satSpin->setValue(hour);
         Form2->minutSpin->setValue(minute);
-        bool hidden = false, stillDisabled = false, notYetStored = false;
+        bool hidden = false, stillDisabled = false, storedAndArmed = false;
+        // The time counts from "OK": stored and armed while the message is
+        // still open.
         auto seen = onNextModal<QMessageBox>([&](QMessageBox* box) {
             hidden = !Form2->isVisible();
             stillDisabled = !Form1->isEnabled();
-            notYetStored = Form2->sat == -1 && Form2->minut == -1;
+            storedAndArmed = Form2->sat == hour && Form2->minut == minute && Form1->isArmed();
             QTest::keyClick(box, Qt::Key_Return);
         });
         click(Form2->Button1);
@@ -107,7 +112,7 @@ private slots:
         QCOMPARE(seen->icon, QMessageBox::NoIcon);
         QVERIFY(hidden);
         QVERIFY(stillDisabled);
-        QVERIFY(notYetStored);
+        QVERIFY(storedAndArmed);
         QCOMPARE(Form2->sat, hour);
         QCOMPARE(Form2->minut, minute);
         QVERIFY(Form1->isEnabled());

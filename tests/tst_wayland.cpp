@@ -277,7 +277,7 @@ private slots:
         QTRY_COMPARE(QApplication::focusWidget(), Form2->Button1);
         QVERIFY(compositor.input({QStringLiteral("key"), QStringLiteral("Return")}));
         QTRY_VERIFY(seen->seen);
-        QCOMPARE(seen->text, QStringLiteral("Vreme puštanja filma je podešeno na 21:7 h"));
+        QCOMPARE(seen->text, QStringLiteral("Vreme puštanja filma je podešeno na 21:07 h"));
         QVERIFY(shown);
         QVERIFY(byKey);
         QTRY_VERIFY(Form1->isEnabled());

@@ -6,7 +6,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QTimeZone>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -59,10 +58,6 @@ QLabel* addLabel(QVBoxLayout* layout, const char* name, qreal points, bool bold,
     layout->addWidget(label);
     return label;
 }
-
-// Local date and time as if in UTC: plain wall-clock arithmetic, with no
-// daylight-saving change in between.
-QDateTime wall(const QDate& date, const QTime& time) { return QDateTime(date, time, QTimeZone::utc()); }
 
 } // namespace
 
@@ -174,17 +169,18 @@ void ArmedPanel::showNotArmed(const QString& film)
     finish();
 }
 
-void ArmedPanel::showArmed(const QString& film, int hour, int minute, const QDateTime& now, bool missed,
-                           const QDate& shownOn)
+void ArmedPanel::showArmed(const QString& film, int hour, int minute, const QDateTime& now, const QDateTime& start,
+                           bool missed)
 {
     // The tick's usual case: only the countdown moved on. Its own label
     // alone is set, and repainted.
-    const qint64 nowMsecs = now.toMSecsSinceEpoch();
-    const int offset = now.offsetFromUtc();
-    const Shown shown{film, hour * 60 + minute, missed, now.date(), shownOn};
-    if (shown == m_shown && m_startDate.isValid() && !m_countdown->isHidden() && nowMsecs >= m_startFromMsecs
-        && offset == m_startOffset && nowMsecs < m_startMsecs + 60000) {
-        setText(m_countdown, countdownText((std::max<qint64>(0, m_startMsecs - nowMsecs) + 999) / 1000));
+    const Shown shown{film, hour * 60 + minute, missed, now.date(), start};
+    const qint64 msecs = start.isValid() ? std::max<qint64>(0, now.msecsTo(start)) : 0;
+    // Whole seconds still to wait, rounded up: the tick lands just after a
+    // whole second.
+    const QString countdown = countdownText((msecs + 999) / 1000);
+    if (shown == m_shown && start.isValid() && !m_countdown->isHidden()) {
+        setText(m_countdown, countdown);
         return;
     }
     m_shown = shown;
@@ -194,30 +190,12 @@ void ArmedPanel::showArmed(const QString& film, int hour, int minute, const QDat
     setFilmName(film, film.isEmpty());
     setText(m_caption, QStringLiteral("Vreme puštanja:"));
     m_caption->show();
-    // Worked out again only when the last answer no longer holds: the
-    // minute came, the clock went back, the offset changed, or a new time.
-    // Each local-time conversion rereads the zone, so the tick makes few.
-    if (hour * 60 + minute != m_startFor || nowMsecs < m_startFromMsecs || offset != m_startOffset
-        || (m_startDate.isValid() && nowMsecs >= m_startMsecs + 60000) || shownOn != m_startAfter) {
-        // A day whose showing is over has no other.
-        const bool over = shownOn.isValid() && now.date() == shownOn;
-        const QDateTime start = nextStart(over ? shownOn.addDays(1).startOfDay() : now, hour, minute);
-        m_startAfter = shownOn;
-        m_startDate = start.date();
-        m_startMsecs = start.isValid() ? start.toMSecsSinceEpoch() : 0;
-        m_startFromMsecs = nowMsecs;
-        m_startOffset = offset;
-        m_startFor = hour * 60 + minute;
-    }
-    if (m_startDate.isValid()) {
-        const qint64 days = now.date().daysTo(m_startDate);
+    if (start.isValid()) {
+        const qint64 days = now.date().daysTo(start.date());
         const QString day = days <= 0 ? QStringLiteral("danas") : days == 1 ? QStringLiteral("sutra")
                                                                              : QStringLiteral("prekosutra");
         setText(m_when, day + QStringLiteral(" u ") + at);
-        // Whole seconds still to wait, rounded up: the tick lands just
-        // after a whole second.
-        const qint64 msecs = std::max<qint64>(0, m_startMsecs - nowMsecs);
-        setText(m_countdown, countdownText((msecs + 999) / 1000));
+        setText(m_countdown, countdown);
         m_countdown->show();
         setText(m_hint, QStringLiteral("Izaberite film pre tog vremena."));
         m_hint->setVisible(film.isEmpty());
@@ -327,47 +305,4 @@ QString ArmedPanel::countdownText(qint64 seconds)
     text += QString::number(s);
     text += QLatin1String(" s");
     return text;
-}
-
-QDateTime ArmedPanel::nextStart(const QDateTime& now, int hour, int minute)
-{
-    if (hour < 0 || hour > 23 || minute < 0 || minute > 59)
-        return {};
-    const QTime at(hour, minute);
-    const qint64 nowMsecs = now.toMSecsSinceEpoch();
-    for (int day = 0; day < 3; ++day) {
-        const QDate date = now.date().addDays(day);
-        const qint64 wallSecs = wall(date, at).toSecsSinceEpoch();
-        // Each offset the zone uses around that day gives one instant; it
-        // is real where the local clock then shows hour:minute. A skipped
-        // hour has none, a repeated one two.
-        QDateTime first;
-        for (qint64 probe : {wallSecs - 86400, wallSecs, wallSecs + 86400}) {
-            const qint64 instant = wallSecs - QDateTime::fromSecsSinceEpoch(probe).offsetFromUtc();
-            const QDateTime local = QDateTime::fromSecsSinceEpoch(instant);
-            if (local.date() == date && local.time() == at && nowMsecs < (instant + 60) * 1000
-                && (!first.isValid() || local < first))
-                first = local;
-        }
-        if (first.isValid())
-            return first;
-    }
-    return {};
-}
-
-bool ArmedPanel::minuteMissed(const QDateTime& previous, const QDateTime& now, int hour, int minute)
-{
-    if (!previous.isValid() || !now.isValid() || hour < 0 || hour > 23 || minute < 0 || minute > 59)
-        return false;
-    // Wall-clock milliseconds, as the readings show them: plain arithmetic,
-    // with no zone looked up (it runs every second).
-    constexpr qint64 day = 86400000;
-    const auto wallMsecs = [](const QDateTime& t) { return t.toMSecsSinceEpoch() + qint64(t.offsetFromUtc()) * 1000; };
-    const qint64 from = wallMsecs(previous);
-    const qint64 midnight = (from / day - (from % day < 0 ? 1 : 0)) * day;
-    // The end of the first such minute after the previous reading.
-    qint64 end = midnight + (hour * 60 + minute + 1) * qint64(60000);
-    if (end <= from)
-        end += day;
-    return wallMsecs(now) >= end;
 }

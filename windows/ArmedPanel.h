@@ -21,11 +21,11 @@ public:
 
     // Nothing armed: a hint of what to do next.
     void showNotArmed(const QString& film);
-    // Armed for hour:minute, as of the clock reading now; missed says the
-    // last such minute went by between two ticks, shownOn the day whose
-    // showing is over, so the next one is on a later day.
-    void showArmed(const QString& film, int hour, int minute, const QDateTime& now, bool missed,
-                   const QDate& shownOn = {});
+    // Armed for hour:minute, as of the clock reading now: it starts at
+    // start (null: no clock shows that time); missed says the last such
+    // minute went by unseen.
+    void showArmed(const QString& film, int hour, int minute, const QDateTime& now, const QDateTime& start,
+                   bool missed);
     // The player is muted: said under the time while armed.
     void setMuted(bool muted);
 
@@ -43,14 +43,8 @@ public:
     // The texts shown, top to bottom.
     QStringList lines() const;
 
-    // The first instant, at or after the minute that holds now, whose local
-    // time shows hour:minute; null for a time that no clock shows.
-    static QDateTime nextStart(const QDateTime& now, int hour, int minute);
     // "za 1 h 2 min 3 s", "za 2 min 3 s", "za 3 s".
     static QString countdownText(qint64 seconds);
-    // Whether hour:minute came and went on the local clock after previous,
-    // up to now, with no reading inside it.
-    static bool minuteMissed(const QDateTime& previous, const QDateTime& now, int hour, int minute);
     static QString clockText(int hour, int minute);
 
 signals:
@@ -80,22 +74,14 @@ private:
     QString m_filmPath;
     bool m_filmWarning = false;
     QString m_filmName;
-    // The next start as last worked out (no date: never), from when, at
-    // which offset from UTC, and for which time.
-    QDate m_startDate;
-    qint64 m_startMsecs = 0;
-    qint64 m_startFromMsecs = 0;
-    int m_startOffset = 0;
-    int m_startFor = -1;
     // What the panel shows as armed, beside the countdown; empty when not.
     struct Shown {
         QString film;
         int time = -1;
         bool missed = false;
         QDate day;
-        QDate shownOn;
+        QDateTime start;
         bool operator==(const Shown&) const = default;
     };
     Shown m_shown;
-    QDate m_startAfter;
 };
