@@ -1,8 +1,10 @@
 #include "Unit1.h"
 
+#include "support/Autostart.h"
 #include "support/Clock.h"
 #include "support/ClockWatch.h"
 #include "support/Error.h"
+#include "support/FilmCheck.h"
 #include "support/Guard.h"
 #include "windows/Inhibitor.h"
 #include "windows/Sight.h"
@@ -13,6 +15,10 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalBlocker>
 #include <QPushButton>
 #include <QScreen>
 #include <QScopeGuard>
@@ -212,6 +218,59 @@ void TForm1::armScheduler(bool join)
         onTick(m_lastReading);
 }
 
+void TForm1::armFor(const QUrl& url, int hour, int minute, bool fullScreen, bool daily, bool join)
+{
+    try {
+        takeFilm(url);
+    } catch (const Error&) {
+        // A file not there yet (a disk not yet mounted) is said in the area
+        // and, at the minute, in the box.
+        const std::optional<QString> path = localFilmPath(url);
+        if (!path)
+            throw;
+        film = QDir::cleanPath(QFileInfo(*path).absoluteFilePath());
+    }
+    m_armedPanel->fullScreenBox()->setChecked(fullScreen);
+    m_armedPanel->dailyBox()->setChecked(daily);
+    Form2->sat = hour;
+    Form2->minut = minute;
+    Form2->satSpin->setValue(hour);
+    Form2->minutSpin->setValue(minute);
+    // Started by its own autostart entry: the box shows it, and unchecking
+    // it removes the entry.
+    QFile entry(Autostart::entryPath());
+    const std::optional<QByteArray> same = Autostart::entryFor(
+        {QCoreApplication::applicationFilePath(), hour, minute, fullScreen, daily, film});
+    if (same && entry.open(QIODevice::ReadOnly) && entry.readAll() == *same) {
+        m_loginEntry = *same;
+        m_loginOwned = true;
+        const QSignalBlocker quiet(m_armedPanel->loginBox());
+        m_armedPanel->loginBox()->setChecked(true);
+    }
+    armScheduler(join);
+}
+
+void TForm1::keepLoginEntry()
+{
+    const bool wanted = m_showing.isArmed() && m_armedPanel->loginBox()->isChecked();
+    if (!wanted && !m_loginOwned)
+        return;
+    const AutostartShowing showing{QCoreApplication::applicationFilePath(), m_showing.hour(), m_showing.minute(),
+                                   m_showing.fullScreen, m_showing.daily, film};
+    // Written again only when what it says changes.
+    const QByteArray entry = wanted ? Autostart::entryFor(showing).value_or(QByteArrayLiteral("-")) : QByteArray();
+    if (entry == m_loginEntry && m_loginOwned == wanted)
+        return;
+    m_loginEntry = entry;
+    if (wanted) {
+        m_loginProblem = Autostart::write(showing);
+        m_loginOwned = true;
+    } else {
+        m_loginProblem = Autostart::remove();
+        m_loginOwned = false;
+    }
+}
+
 void TForm1::scheduleNextTick(const QDateTime& now)
 {
     Timer1->start(m_sight->isSeen() ? msecsToNextTick(now) : m_showing.msecsToNextWakeUnseen(now));
@@ -356,10 +415,13 @@ void TForm1::setUpArmedPanel()
     QWidget::setTabOrder(Button2, m_armedPanel->cancelButton());
     QWidget::setTabOrder(m_armedPanel->cancelButton(), m_armedPanel->fullScreenBox());
     QWidget::setTabOrder(m_armedPanel->fullScreenBox(), m_armedPanel->dailyBox());
+    QWidget::setTabOrder(m_armedPanel->dailyBox(), m_armedPanel->loginBox());
     connectGuarded(m_armedPanel, &ArmedPanel::cancelClicked, this, &TForm1::cancelSchedule);
     // The boxes are the showing's choices, as the user sets them.
     connect(m_armedPanel->fullScreenBox(), &QCheckBox::toggled, this, [this](bool on) { m_showing.fullScreen = on; });
     connect(m_armedPanel->dailyBox(), &QCheckBox::toggled, this, [this](bool on) { m_showing.daily = on; });
+    for (QCheckBox* box : {m_armedPanel->fullScreenBox(), m_armedPanel->dailyBox(), m_armedPanel->loginBox()})
+        connectGuarded(box, &QCheckBox::toggled, this, &TForm1::updateArmedPanel);
     // Whatever ends or starts a film on screen besides the minute: its end,
     // the player's play button, its keys.
     connectGuarded(plejer, &MediaPlayer::filmOnScreenChanged, this, &TForm1::updateArmedPanel);
@@ -371,6 +433,7 @@ void TForm1::setUpArmedPanel()
 
 void TForm1::updateArmedPanel()
 {
+    keepLoginEntry();
     if (m_showing.isArmed() && Form2)
         m_armedPanel->showArmed(film, m_showing.hour(), m_showing.minute(), m_lastReading,
                                 m_showing.nextStart(m_lastReading), m_showing.missed());

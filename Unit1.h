@@ -45,6 +45,10 @@ public:
     // than the film's length ago is joined where it would be by now.
     void armScheduler(bool join = false);
     bool isArmed() const { return m_showing.isArmed(); }
+    // Armed from outside the windows (the command line, the session's
+    // start) as the time window arms, without its message. A local film
+    // that cannot be played now is kept, and said in the area.
+    void armFor(const QUrl& film, int hour, int minute, bool fullScreen, bool daily, bool join);
     // "Otkaži": the armed time is dropped; nothing plays.
     void cancelSchedule();
     // A film named outside the dialog (the command line, a drop) becomes
@@ -79,6 +83,8 @@ private:
     void setUpArmedPanel();
     void updateArmedPanel();
     void takeDroppedFilms(const QList<QUrl>& urls);
+    // The autostart entry kept in step with the showing while its box is on.
+    void keepLoginEntry();
     // What the idle area warns of the chosen film, or empty text.
     QString filmNote() const;
 
@@ -89,6 +95,12 @@ private:
     QDateTime m_lastReading;
     // Joining a showing in progress: waiting for the film's length.
     QMetaObject::Connection m_joinLength;
+    // The autostart entry as this run last wrote it (empty: none), whether
+    // this run wrote or found it (only then is it removed), and why it could
+    // not be written.
+    QByteArray m_loginEntry;
+    bool m_loginOwned = false;
+    QString m_loginProblem;
     bool m_shownBefore = false;
     bool m_fitted = false;
     QMargins m_fittedFrame;

@@ -84,6 +84,8 @@ QString TForm1::filmNote() const
 {
     // A name typed in the dialog is taken as typed; a missing file is
     // said at once, not first at the minute.
+    if (!m_loginProblem.isEmpty())
+        return QStringLiteral("Pokretanje pri prijavi nije upisano: %1.").arg(m_loginProblem);
     if (film.isEmpty() || !checkFilm(film).missing)
         return {};
     return QStringLiteral("Film ne postoji: %1.").arg(QFileInfo(film).fileName());

@@ -29,6 +29,23 @@ bool among(const QString& name, const std::array<const char*, N>& names)
     return std::any_of(names.begin(), names.end(), [&](const char* n) { return name == QLatin1String(n); });
 }
 
+// "20:00", "7:05": an hour of one or two digits and a minute of two.
+bool readClockTime(const QString& text, int& hour, int& minute)
+{
+    static const QRegularExpression form(QStringLiteral("^([0-9]{1,2}):([0-9]{2})$"));
+    const QRegularExpressionMatch m = form.match(text);
+    if (!m.hasMatch())
+        return false;
+    hour = m.captured(1).toInt();
+    minute = m.captured(2).toInt();
+    return hour <= 23 && minute <= 59;
+}
+
+QString failure(const QString& what)
+{
+    return QStringLiteral("pustifilm: %1\nPomoć: pustifilm --help\n").arg(what);
+}
+
 } // namespace
 
 CommandLine CommandLine::parse(const QStringList& arguments)
@@ -36,6 +53,10 @@ CommandLine CommandLine::parse(const QStringList& arguments)
     CommandLine result;
     QStringList films;
     QString unknown;
+    QString atError;
+    bool atGiven = false;
+    // One of --at's companions, given without it.
+    QString companion;
     bool optionsEnd = false;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString& a = arguments[i];
@@ -59,6 +80,28 @@ CommandLine CommandLine::parse(const QStringList& arguments)
             return result;
         } else if (a == QLatin1String("--version")) {
             result.action = Action::Version;
+        } else if (a == QLatin1String("--at") || a.startsWith(QLatin1String("--at="))) {
+            const bool joined = a.startsWith(QLatin1String("--at="));
+            if (!joined && i + 1 >= arguments.size()) {
+                atError = QStringLiteral("opciji --at treba vreme, npr. --at 20:00.");
+                continue;
+            }
+            const QString value = joined ? a.mid(5) : arguments[++i];
+            if (!readClockTime(value, result.atHour, result.atMinute)) {
+                result.atHour = result.atMinute = -1;
+                atError = QStringLiteral("„%1“ nije vreme za --at: zadajte sate i minute kao ČČ:MM, od 0:00 do 23:59.")
+                              .arg(value);
+            }
+            atGiven = true;
+        } else if (a == QLatin1String("--fullscreen")) {
+            result.fullScreen = true;
+            companion = a;
+        } else if (a == QLatin1String("--daily")) {
+            result.daily = true;
+            companion = a;
+        } else if (a == QLatin1String("--join")) {
+            result.join = true;
+            companion = a;
         } else if (unknown.isEmpty()) {
             unknown = a;
         }
@@ -73,6 +116,15 @@ CommandLine CommandLine::parse(const QStringList& arguments)
         result.error = QStringLiteral("pustifilm: zadato je više filmova (%1), a pušta se jedan: navedite samo jedan.\n"
                                       "Pomoć: pustifilm --help\n")
                            .arg(films.join(QStringLiteral(", ")));
+    } else if (!atError.isEmpty()) {
+        result.action = Action::Fail;
+        result.error = failure(atError);
+    } else if (atGiven && films.isEmpty()) {
+        result.action = Action::Fail;
+        result.error = failure(QStringLiteral("uz --at treba navesti film koji se pušta."));
+    } else if (!atGiven && !companion.isEmpty()) {
+        result.action = Action::Fail;
+        result.error = failure(QStringLiteral("%1 važi samo uz --at ČČ:MM.").arg(companion));
     } else if (!films.isEmpty()) {
         result.film = films.constFirst();
     }
@@ -91,15 +143,22 @@ QString CommandLine::usage()
 {
     return QStringLiteral(
         "Upotreba: pustifilm [FILM]\n"
+        "          pustifilm --at ČČ:MM [--fullscreen] [--daily] [--join] FILM\n"
         "\n"
         "Pušta izabrani film u zadato vreme. Zadati FILM (putanja do fajla ili\n"
         "adresa file://) postaje izabrani film, kao da je izabran dugmetom\n"
-        "„Pronađi film“; vreme puštanja se podešava u prozoru programa.\n"
+        "„Pronađi film“; vreme puštanja se podešava u prozoru programa, ili\n"
+        "opcijom --at, bez poruke koju treba potvrditi.\n"
         "\n"
         "Opcije:\n"
-        "  -h, --help     prikazuje ovu pomoć i završava\n"
-        "      --version  prikazuje verziju programa i završava\n"
-        "      --         sve što sledi je ime fajla, i kad počinje crticom\n"
+        "      --at ČČ:MM    pušta FILM u to vreme (npr. --at 20:00)\n"
+        "      --fullscreen  uz --at: film počinje preko celog ekrana\n"
+        "      --daily       uz --at: film se pušta u to vreme svakog dana\n"
+        "      --join        uz --at: ako je vreme prošlo a film bi još trajao,\n"
+        "                    počinje odmah, od mesta do kog bi stigao\n"
+        "  -h, --help        prikazuje ovu pomoć i završava\n"
+        "      --version     prikazuje verziju programa i završava\n"
+        "      --            sve što sledi je ime fajla, i kad počinje crticom\n"
         "\n"
         "Prihvata i opcije biblioteke Qt, npr. -display EKRAN ili -platform IME.\n");
 }

@@ -6,14 +6,22 @@
 #include <QStringList>
 #include <QUrl>
 
-// The program's own arguments: at most one film, and the usual --help and
-// --version. Qt's options (-platform, -display, ...) are Qt's affair: they
+// The program's own arguments: at most one film, the showing armed for it
+// (--at and its companions), and the usual --help and --version. Qt's options (-platform, -display, ...) are Qt's affair: they
 // are known here, so the arguments can be judged before Qt starts.
 struct CommandLine {
     enum class Action { Run, Help, Version, Fail };
     Action action = Action::Run;
     // The film as given, or empty.
     QString film;
+    // --at HH:MM: armed for that minute as the time window arms (hour -1:
+    // not given), with the showing's choices.
+    int atHour = -1;
+    int atMinute = -1;
+    bool fullScreen = false;
+    bool daily = false;
+    // A minute gone by less than the film's length ago is joined.
+    bool join = false;
     // For Fail: what is wrong, to print on stderr.
     QString error;
     // Qt's own -platform and -display, as given, for telling whether a

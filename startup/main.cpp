@@ -107,7 +107,15 @@ int main(int argc, char** argv)
         const QUrl film = CommandLine::filmUrl(command.film, QDir::currentPath());
         // From the event loop, once the window is up: a bad film's error
         // box then stands over it.
-        QTimer::singleShot(0, Form1, [film] { guarded([&] { Form1->takeFilm(film); }); });
+        QTimer::singleShot(0, Form1, [film, command] {
+            guarded([&] {
+                if (command.atHour < 0)
+                    Form1->takeFilm(film);
+                else
+                    Form1->armFor(film, command.atHour, command.atMinute, command.fullScreen, command.daily,
+                                  command.join);
+            });
+        });
     }
     const int code = app.exec();
     app.destroyForms();

@@ -99,9 +99,13 @@ ArmedPanel::ArmedPanel(QWidget* parent) : QWidget(parent)
     m_dailyBox = new QCheckBox(QStringLiteral("&Svaki dan"), this);
     m_dailyBox->setObjectName(QStringLiteral("dailyBox"));
     m_dailyBox->setToolTip(QStringLiteral("Film se pušta u ovo vreme svakog dana, dok se ne otkaže"));
+    m_loginBox = new QCheckBox(QStringLiteral("Pokreni pri &prijavi"), this);
+    m_loginBox->setObjectName(QStringLiteral("loginBox"));
+    m_loginBox->setToolTip(QStringLiteral("Program se pokreće pri prijavi na računar, sa ovim filmom i vremenom, "
+                                          "i ako je računar bio isključen"));
     auto* choices = new QVBoxLayout;
     choices->setSpacing(0);
-    for (QCheckBox* box : {m_fullScreenBox, m_dailyBox}) {
+    for (QCheckBox* box : {m_fullScreenBox, m_dailyBox, m_loginBox}) {
         setColour(box, textColour);
         box->hide();
         choices->addWidget(box);
@@ -142,12 +146,15 @@ void ArmedPanel::showChoices(bool armed)
         chosen << QStringLiteral("preko celog ekrana");
     if (dailyChosen())
         chosen << QStringLiteral("svaki dan");
+    if (m_loginBox->isChecked())
+        chosen << QStringLiteral("i posle ponovnog pokretanja");
     setText(m_choices, chosen.join(QStringLiteral(", ")));
     m_choices->setVisible(armed && !chosen.isEmpty());
     setText(m_muted, QStringLiteral("Zvuk je isključen."));
     m_muted->setVisible(armed && m_mutedNow);
     m_fullScreenBox->setVisible(armed);
     m_dailyBox->setVisible(armed);
+    m_loginBox->setVisible(armed);
 }
 
 void ArmedPanel::showNotArmed(const QString& film)

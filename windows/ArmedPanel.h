@@ -38,6 +38,9 @@ public:
     // turns them on.
     QCheckBox* fullScreenBox() const { return m_fullScreenBox; }
     QCheckBox* dailyBox() const { return m_dailyBox; }
+    // The showing written for the session's start, so it survives a
+    // restart; off unless the user turns it on.
+    QCheckBox* loginBox() const { return m_loginBox; }
     bool fullScreenChosen() const;
     bool dailyChosen() const;
     // The texts shown, top to bottom.
@@ -70,6 +73,7 @@ private:
     QPushButton* m_cancel;
     QCheckBox* m_fullScreenBox;
     QCheckBox* m_dailyBox;
+    QCheckBox* m_loginBox;
     bool m_mutedNow = false;
     QString m_filmPath;
     bool m_filmWarning = false;
