@@ -1,0 +1,270 @@
+// The showing set from outside the windows, through the real program: the
+// command line arms it, and after a power cut the session's start (the
+// autostart entry, run by GLib's own runner) joins it where it would be.
+// The program's clock is moved by libfaketime, so a minute is seconds away;
+// the film carries its frame number in its pixels, read from the X server.
+
+#include "process.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QProcess>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+namespace {
+
+constexpr int fps = 10;
+// How far ahead of the minute the program is started: far more than it
+// takes to put up its window, even in a sanitizer build on a busy machine.
+// And how far behind the clock a film may be once it starts: opening the
+// film takes that long at most.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int leadSecs = 40;
+constexpr int lagFrames = 3 * fps;
+#else
+constexpr int leadSecs = 15;
+constexpr int lagFrames = fps;
+#endif
+constexpr int bits = 10;
+const char* const fakeTime = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
+
+// A grey film whose top strip holds its frame number in black and white
+// cells, lowest bit on the left.
+bool makeNumberedFilm(const QString& path, int seconds)
+{
+    const QString cells = QStringLiteral("if(between(Y,20,100),255*mod(floor(N/pow(2,floor(X/32))),2),128)");
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {"-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                  QStringLiteral("color=c=gray:size=320x240:rate=%1:duration=%2").arg(fps).arg(seconds), "-vf",
+                  QStringLiteral("format=gray,geq=lum='%1'").arg(cells), "-pix_fmt", "yuv420p", "-c:v", "ffv1", path});
+    return ffmpeg.waitForFinished(guardMsecs) && ffmpeg.exitCode() == 0;
+}
+
+// The frame number the screen shows in area, or -1 where no film is.
+int frameOnScreen(const QRect& area)
+{
+    const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage().copy(area);
+    // The picture: the grey that frames the cells, wherever it was scaled.
+    QRect picture;
+    for (int y = 0; y < screen.height(); y += 2)
+        for (int x = 0; x < screen.width(); x += 2) {
+            const int g = qGray(screen.pixel(x, y));
+            if (g > 100 && g < 156)
+                picture |= QRect(x, y, 1, 1);
+        }
+    // Grey through most of it, not a few edges of words.
+    int grey = 0;
+    for (int y = picture.top(); y <= picture.bottom(); y += 4)
+        for (int x = picture.left(); x <= picture.right(); x += 4) {
+            const int g = qGray(screen.pixel(x, y));
+            grey += g > 100 && g < 156;
+        }
+    if (picture.width() < 100 || grey * 16 < picture.width() * picture.height() / 2)
+        return -1;
+    int number = 0;
+    for (int bit = 0; bit < bits; ++bit) {
+        const int x = picture.left() + (bit * 32 + 16) * picture.width() / 320;
+        const int y = picture.top() + 60 * picture.height() / 240;
+        const int g = qGray(screen.pixel(x, y));
+        if (g > 100 && g < 156)
+            return -1;
+        number |= (g > 128) << bit;
+    }
+    return number;
+}
+
+} // namespace
+
+class RestartTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir;
+    QString film;
+    QProcess program;
+    // Seconds the program's clock runs ahead of the real one.
+    qint64 offsetSecs = 0;
+
+    QDateTime fakeNow() const { return QDateTime::currentDateTime().addSecs(offsetSecs); }
+    // The program's clock set so that a minute is leadSecs away: that
+    // minute.
+    QDateTime fakeClockBeforeAMinute()
+    {
+        const QDateTime now = QDateTime::currentDateTime();
+        const QDateTime minute = QDateTime(now.date(), QTime(now.time().hour(), now.time().minute())).addSecs(3600);
+        offsetSecs = now.secsTo(minute.addSecs(-leadSecs));
+        return minute;
+    }
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LD_PRELOAD"), QString::fromLatin1(fakeTime));
+        env.insert(QStringLiteral("FAKETIME"), QStringLiteral("%1%2").arg(offsetSecs >= 0 ? "+" : "").arg(offsetSecs));
+        // Timers keep to the real steady clock; only the time of day moves.
+        env.insert(QStringLiteral("FAKETIME_DONT_FAKE_MONOTONIC"), QStringLiteral("1"));
+        env.insert(QStringLiteral("ASAN_OPTIONS"), env.value(QStringLiteral("ASAN_OPTIONS")) + ":verify_asan_link_order=0");
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+        return env;
+    }
+    // Waits for the film to move on screen, and gives how far its frame is
+    // from the clock's, in frames (below 0: behind): the screen read between
+    // two readings of the clock.
+    int frameAgainstTheClock(const QDateTime& minute, const QRect& area)
+    {
+        int first = -1, number = -1;
+        qint64 expectedLow = 0, expectedHigh = 0;
+        const bool moving = QTest::qWaitFor(
+            [&] {
+                const qint64 before = minute.msecsTo(fakeNow());
+                number = frameOnScreen(area);
+                const qint64 after = minute.msecsTo(fakeNow());
+                expectedLow = before * fps / 1000;
+                expectedHigh = after * fps / 1000;
+                if (first < 0)
+                    first = number;
+                return number >= 0 && first >= 0 && number > first;
+            },
+            guardMsecs);
+        if (!moving)
+            return 100000;
+        if (number < expectedLow)
+            return int(number - expectedLow);
+        return number > expectedHigh + 1 ? int(number - expectedHigh - 1) : 0;
+    }
+    QString entryPath() const { return dir.filePath(QStringLiteral("config/autostart/pustifilm.desktop")); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(dir.isValid());
+        QVERIFY2(QFile::exists(QString::fromLatin1(fakeTime)), "libfaketime is not installed");
+        film = dir.filePath(QStringLiteral("naš \"film\" 100%.mkv"));
+        QVERIFY(makeNumberedFilm(film, 100));
+    }
+    void cleanup()
+    {
+        if (program.state() != QProcess::NotRunning) {
+            program.kill();
+            program.waitForFinished(guardMsecs);
+        }
+        QFile::remove(entryPath());
+    }
+
+    // Each bad command line is answered at once, before a display is
+    // looked for: none is there.
+    void aBadCommandLineEndsWithCode2_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("no such hour") << QStringList{"--at", "25:00", "film.avi"} << "„25:00“ nije vreme za --at";
+        QTest::newRow("an hour alone") << QStringList{"--at", "7", "film.avi"} << "„7“ nije vreme za --at";
+        QTest::newRow("one digit of minutes") << QStringList{"--at=20:5", "film.avi"} << "„20:5“ nije vreme za --at";
+        QTest::newRow("no time") << QStringList{"--at"} << "opciji --at treba vreme";
+        QTest::newRow("no film") << QStringList{"--at", "20:00"} << "uz --at treba navesti film";
+        QTest::newRow("join alone") << QStringList{"--join", "film.avi"} << "--join važi samo uz --at";
+        QTest::newRow("daily alone") << QStringList{"--daily", "film.avi"} << "--daily važi samo uz --at";
+        QTest::newRow("fullscreen alone") << QStringList{"--fullscreen", "film.avi"} << "--fullscreen važi samo uz --at";
+    }
+    void aBadCommandLineEndsWithCode2()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, said);
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(PUSTIFILM_BINARY), arguments);
+        QVERIFY(p.waitForFinished(guardMsecs));
+        QCOMPARE(p.exitCode(), 2);
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        QVERIFY2(err.startsWith(QStringLiteral("pustifilm: ") + said), qPrintable(err));
+        QVERIFY(err.contains(QStringLiteral("Pomoć: pustifilm --help")));
+    }
+
+    // Armed by --at for the next minute, the film plays from its start at
+    // that minute, in the window or over the whole screen.
+    void theCommandLineArmsForTheMinute_data()
+    {
+        QTest::addColumn<bool>("fullScreen");
+        QTest::newRow("in the window") << false;
+        QTest::newRow("fullscreen") << true;
+    }
+    void theCommandLineArmsForTheMinute()
+    {
+        QFETCH(bool, fullScreen);
+        const QDateTime minute = fakeClockBeforeAMinute();
+        QStringList arguments{"--at", minute.toString(QStringLiteral("hh:mm")), film};
+        if (fullScreen)
+            arguments.prepend(QStringLiteral("--fullscreen"));
+        program.setProcessEnvironment(environment());
+        program.start(QStringLiteral(PUSTIFILM_BINARY), arguments);
+        QVERIFY(program.waitForStarted(guardMsecs));
+        QVERIFY(!findWindow(QStringLiteral("Form1")).isEmpty());
+        // Nothing before the minute: the area's countdown, no film.
+        QVERIFY2(fakeNow() < minute, qPrintable(fakeNow().toString() + " " + minute.toString()));
+        // The player's picture in the main window at its layout place (no
+        // window manager here), or the whole screen.
+        const QRect area = fullScreen ? QGuiApplication::primaryScreen()->geometry() : QRect(257, 143, 245, 200);
+        QCOMPARE(frameOnScreen(area), -1);
+        const int off = frameAgainstTheClock(minute, area);
+        QVERIFY2(off <= 0 && off >= -lagFrames, qPrintable(QStringLiteral("the film is %1 frames off the clock").arg(off)));
+    }
+
+    // A power cut a few seconds into a daily showing, then the session's
+    // start: the entry the box wrote brings the film back where it would
+    // be by now, over the whole screen.
+    void aPowerCutJoinsTheShowingAtItsPlace()
+    {
+        const QDateTime minute = fakeClockBeforeAMinute();
+        program.setProcessEnvironment(environment());
+        program.start(QStringLiteral(PUSTIFILM_BINARY),
+                      {"--at", minute.toString(QStringLiteral("hh:mm")), "--daily", "--fullscreen", film});
+        QVERIFY(program.waitForStarted(guardMsecs));
+        const QString window = findWindow(QStringLiteral("Form1"));
+        QVERIFY(!window.isEmpty());
+        xdotool({"windowfocus", "--sync", window, "key", "alt+p"});
+        QVERIFY(QTest::qWaitFor([&] { return QFile::exists(entryPath()); }, guardMsecs));
+        QVERIFY(fakeNow() < minute);
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        const int first = frameAgainstTheClock(minute, screen);
+        QVERIFY2(first <= 0 && first >= -lagFrames, qPrintable(QString::number(first)));
+        // Some seconds into the film, the power goes.
+        QVERIFY(QTest::qWaitFor([&] { return frameOnScreen(screen) >= 3 * fps; }, guardMsecs));
+        ::kill(pid_t(program.processId()), SIGKILL);
+        QVERIFY(program.waitForFinished(guardMsecs));
+        QVERIFY(windowGone(QStringLiteral("Form1")));
+
+        QProcess gio;
+        gio.setProcessEnvironment(environment());
+        gio.start(QStringLiteral("gio"), {QStringLiteral("launch"), entryPath()});
+        QVERIFY(gio.waitForFinished(guardMsecs));
+        QCOMPARE(gio.exitCode(), 0);
+        const QString again = findWindow(QStringLiteral("Form1"));
+        QVERIFY(!again.isEmpty());
+        const int off = frameAgainstTheClock(minute, screen);
+        QProcess pid;
+        pid.start(QStringLiteral("xdotool"), {QStringLiteral("getwindowpid"), again});
+        pid.waitForFinished(guardMsecs);
+        const int joined = QString::fromLatin1(pid.readAllStandardOutput()).trimmed().toInt();
+        QVERIFY(joined > 0);
+        ::kill(joined, SIGTERM);
+        QVERIFY(windowGone(QStringLiteral("Form1")));
+        QVERIFY2(off <= 0 && off >= -lagFrames, qPrintable(QStringLiteral("joined %1 frames off the clock").arg(off)));
+    }
+};
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    RestartTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_restart.moc"
