@@ -774,7 +774,8 @@ private slots:
                                      "za 6 min 50 s/" + QString::number(QAccessible::StaticText),
                                      "Otkaži/" + QString::number(QAccessible::Button),
                                      "Preko celog ekrana/" + QString::number(QAccessible::CheckBox),
-                                     "Svaki dan/" + QString::number(QAccessible::CheckBox)}));
+                                     "Svaki dan/" + QString::number(QAccessible::CheckBox),
+                                     "Pokreni pri prijavi/" + QString::number(QAccessible::CheckBox)}));
         // The choices: each box says whether it is on, and the area's text
         // reads them with the time.
         const auto checked = [](QWidget* w) { return QAccessible::queryAccessibleInterface(w)->state().checked; };

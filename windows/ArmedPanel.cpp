@@ -3,6 +3,7 @@
 #include "Countdown.h"
 
 #include <QCheckBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -103,21 +104,25 @@ ArmedPanel::ArmedPanel(QWidget* parent) : QWidget(parent)
     m_loginBox->setObjectName(QStringLiteral("loginBox"));
     m_loginBox->setToolTip(QStringLiteral("Program se pokreće pri prijavi na računar, sa ovim filmom i vremenom, "
                                           "i ako je računar bio isključen"));
-    auto* choices = new QVBoxLayout;
-    choices->setSpacing(0);
+    // "Otkaži" and the choices in two rows of two: one column of four does
+    // not fit the area's height with every line shown.
+    auto* choices = new QGridLayout;
+    choices->setHorizontalSpacing(8);
+    choices->setVerticalSpacing(0);
+    choices->addWidget(m_cancel, 0, 0, Qt::AlignVCenter);
+    choices->addWidget(m_fullScreenBox, 0, 1);
+    choices->addWidget(m_dailyBox, 1, 0);
+    choices->addWidget(m_loginBox, 1, 1);
     for (QCheckBox* box : {m_fullScreenBox, m_dailyBox, m_loginBox}) {
         setColour(box, textColour);
         box->hide();
-        choices->addWidget(box);
         connect(box, &QCheckBox::toggled, this, [this] {
             showChoices(!m_cancel->isHidden());
             finish();
         });
     }
     auto* row = new QHBoxLayout;
-    row->setSpacing(8);
     row->addStretch(1);
-    row->addWidget(m_cancel, 0, Qt::AlignVCenter);
     row->addLayout(choices);
     row->addStretch(1);
     layout->addLayout(row);
@@ -147,7 +152,7 @@ void ArmedPanel::showChoices(bool armed)
     if (dailyChosen())
         chosen << QStringLiteral("svaki dan");
     if (m_loginBox->isChecked())
-        chosen << QStringLiteral("i posle ponovnog pokretanja");
+        chosen << QStringLiteral("pri prijavi");
     setText(m_choices, chosen.join(QStringLiteral(", ")));
     m_choices->setVisible(armed && !chosen.isEmpty());
     setText(m_muted, QStringLiteral("Zvuk je isključen."));
