@@ -278,6 +278,8 @@ private slots:
         QTRY_VERIFY(Form2->isActiveWindow());
         QTRY_COMPARE(Form2->minutSpin->readValue(), 12);
         QCOMPARE(Form2->satSpin->readValue(), 11);
+        // Not the clock's hour, so nothing is due behind the message.
+        Form2->satSpin->setValue(3);
         dismissNextMessage();
         click(Form2->Button1);
     }
