@@ -401,7 +401,9 @@ private slots:
             QVERIFY2(std::abs(left - (shown.width() - 1 - right)) <= 3,
                      qPrintable(QStringLiteral("%1: ink %2-%3 of %4").arg(countdown->text()).arg(left).arg(right).arg(shown.width())));
         }
-        QCoreApplication::processEvents();
+        // A layout is asked for by a posted request: any the ticks asked
+        // for is delivered here.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         QCOMPARE(requests.count, 0);
     }
 

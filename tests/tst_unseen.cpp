@@ -153,7 +153,7 @@ class UnseenTest : public FormsFixture {
             cover->setGeometry(QRect(main.center(), QSize(200, 200)));
             cover->show();
         }
-        QVERIFY(QTest::qWaitForWindowExposed(cover.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(cover.get(), guardMsecs));
         cover->raise();
         if (how == QLatin1String("covered"))
             QTRY_VERIFY(cover->frameGeometry().contains(main));
