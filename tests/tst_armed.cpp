@@ -11,6 +11,7 @@
 #include "support/Guard.h"
 #include "player/ControlBar.h"
 #include "player/MediaPlayer.h"
+#include "player/MpvCore.h"
 #include "player/VideoView.h"
 
 #include <QAccessible>
@@ -20,6 +21,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimeZone>
 #include <QToolButton>
@@ -43,18 +45,31 @@ int secondsIn(const QString& countdown)
     return total;
 }
 
-// Counts the events of one kind a watched object gets.
+// Counts the events of one kind a watched object gets, and runs seen (when
+// given) as each comes, before the object has it.
 class Events : public QObject {
 public:
-    explicit Events(QEvent::Type type) : type(type) {}
+    explicit Events(QEvent::Type type, std::function<void()> seen = {}) : type(type), seen(std::move(seen)) {}
     const QEvent::Type type;
+    const std::function<void()> seen;
     int count = 0;
     bool eventFilter(QObject*, QEvent* event) override
     {
-        count += event->type() == type;
+        if (event->type() == type) {
+            ++count;
+            if (seen)
+                seen();
+        }
         return false;
     }
 };
+
+// The player's word on its volume, last heard: it comes once the player has
+// answered the set it follows, after the box its refusal brings.
+bool volumeHeard(const QSignalSpy& volumes, double volume)
+{
+    return !volumes.isEmpty() && volumes.constLast().value(0).toDouble() == volume;
+}
 
 // What the X server shows at a widget's place, in its pixels.
 QImage onScreen(const QWidget* w, const QRect& place)
@@ -329,24 +344,34 @@ private slots:
         offset.offsetMsecs = real.msecsTo(QDateTime(real.date(), QTime(14, 30, 0, 500)));
         ::setClock(&offset);
         guarded([] { Form1->takeFilm(QUrl::fromLocalFile(clip)); });
+        // What the clock says is left, read just before and just after each
+        // reading of the program's (the confirmation, then each tick): the
+        // countdown shows what lies between. A tick a loaded machine runs
+        // late shows as much less.
+        const QDateTime start(offset.now().date(), QTime(14, 37));
+        const auto left = [&] { return (offset.now().msecsTo(start) + 999) / 1000; };
+        QList<std::pair<qint64, qint64>> bounds{{left(), 0}};
         confirmTime(14, 37);
+        bounds.back().second = left();
         QVERIFY(panel()->findChildren<QTimer*>().isEmpty());
         QLabel* countdown = label("countdown");
         QList<int> seen{secondsIn(countdown->text())};
-        // What the clock says is left, read just after each tick: a tick a
-        // loaded machine runs late shows as much less.
-        const QDateTime start(offset.now().date(), QTime(14, 37));
-        QList<qint64> left{0};
+        qint64 beforeTick = 0;
+        Events ticks(QEvent::Timer, [&] { beforeTick = left(); });
+        Form1->Timer1->installEventFilter(&ticks);
         connect(Form1->Timer1, &QTimer::timeout, this, [&] {
             seen << secondsIn(countdown->text());
-            left << (offset.now().msecsTo(start) + 999) / 1000;
+            bounds.append({beforeTick, left()});
         });
-        QTRY_VERIFY_WITH_TIMEOUT(seen.size() >= 4, 5000);
-        for (qsizetype i = 1; i < seen.size(); ++i) {
-            QCOMPARE(qint64(seen[i]), left[i]);
-            QVERIFY(seen[i] < seen[i - 1]);
+        QTRY_VERIFY(seen.size() >= 4);
+        Form1->Timer1->removeEventFilter(&ticks);
+        for (qsizetype i = 0; i < seen.size(); ++i) {
+            QVERIFY2(seen[i] <= bounds[i].first && seen[i] >= bounds[i].second,
+                     qPrintable(QStringLiteral("%1 s shown, %2 to %3 s left").arg(seen[i]).arg(bounds[i].first).arg(bounds[i].second)));
+            if (i > 0)
+                QVERIFY(seen[i] < seen[i - 1]);
         }
-        QVERIFY(seen[0] <= 7 * 60 && seen[0] >= 6 * 60 + 58);
+        QVERIFY(seen[0] <= 7 * 60);
     }
 
     // A tick repaints the countdown alone: its new words show on the
@@ -363,7 +388,7 @@ private slots:
             tickAt(QStringLiteral("14:30:%1.001").arg(second, 2, 10, QLatin1Char('0')));
             QCOMPARE(countdown->text(), ArmedPanel::countdownText(7 * 60 - second));
             const QImage before = shown;
-            QVERIFY(QTest::qWaitFor([&] { return (shown = onScreen(countdown)) != before; }, 5000));
+            QVERIFY(QTest::qWaitFor([&] { return (shown = onScreen(countdown)) != before; }, guardMsecs));
             // The ink's columns, on the black fill: as much room each side.
             int left = shown.width(), right = -1;
             for (int y = 0; y < shown.height(); ++y)
@@ -376,7 +401,9 @@ private slots:
             QVERIFY2(std::abs(left - (shown.width() - 1 - right)) <= 3,
                      qPrintable(QStringLiteral("%1: ink %2-%3 of %4").arg(countdown->text()).arg(left).arg(right).arg(shown.width())));
         }
-        QCoreApplication::processEvents();
+        // A layout is asked for by a posted request: any the ticks asked
+        // for is delivered here.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         QCOMPARE(requests.count, 0);
     }
 
@@ -397,7 +424,7 @@ private slots:
             const QImage before = onScreen(countdown);
             tickAt(QStringLiteral("14:36:%1.001").arg(second));
             QCOMPARE(countdown->text(), ArmedPanel::countdownText(60 - second));
-            QVERIFY(QTest::qWaitFor([&] { return onScreen(countdown) != before; }, 5000));
+            QVERIFY(QTest::qWaitFor([&] { return onScreen(countdown) != before; }, guardMsecs));
             QCOMPARE(paints.count, 0);
             countdown->removeEventFilter(&paints);
             QCOMPARE(onScreen(countdown), asQtPaints(countdown));
@@ -673,9 +700,12 @@ private slots:
         QCOMPARE(panel()->lines().value(4), warning);
         QVERIFY(panel()->accessibleDescription().endsWith(warning));
         player->settings().setVolume(40);
+        QSignalSpy volumes(player->core(), &MpvCore::volumeChanged);
         chooseFilm(other);
         QCOMPARE(player->settings().volume(), 100);
-        QTest::qWait(200);
+        // The choice asks the player for the volume alone: once the player
+        // has given its word on it, the sound is still off.
+        QTRY_VERIFY(volumeHeard(volumes, 100));
         QVERIFY(player->isMuted());
         QCOMPARE(player->controlBar()->muteButton()->accessibleName(), QStringLiteral("Uključi zvuk"));
         QCOMPARE(panel()->lines().value(4), warning);
@@ -736,7 +766,7 @@ private slots:
         QVERIFY(framesUnderTheArea <= 1);
         QVERIFY(!panel()->isVisible());
         // Its own end (a 3 s film) brings the area back.
-        QTRY_VERIFY_WITH_TIMEOUT(panel()->isVisible(), 10000);
+        QTRY_VERIFY(panel()->isVisible());
     }
 
     // Started by the player itself (its keys do this): the file loads
@@ -836,6 +866,7 @@ private slots:
         QVERIFY(enter.isAccepted());
         QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         auto box = dismissNextMessage();
+        QSignalSpy volumes(Form1->plejer->core(), &MpvCore::volumeChanged);
         QApplication::sendEvent(Form1, &drop);
         QCOMPARE(drop.isAccepted(), error.isEmpty());
         if (error.isEmpty()) {
@@ -851,7 +882,9 @@ private slots:
             click(Form1->Button1);
             QCOMPARE(offered, clip);
             QCOMPARE(Form1->film, clip);
-            QTest::qWait(50);
+            // A refusal of the volume the film set would come before the
+            // player's word on it.
+            QTRY_VERIFY(volumeHeard(volumes, 100));
             QVERIFY(!box->seen);
         } else {
             QTRY_VERIFY(box->seen);

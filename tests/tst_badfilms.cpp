@@ -176,42 +176,52 @@ private slots:
             QVERIFY(QFile::rename(path, path + QStringLiteral(".staro")));
 
         confirmNextMinute();
-        auto error = dismissNextMessage();
+        // Error boxes only: the confirmations pass.
+        auto error = dismissNextError();
+        // Frames of this film, whatever the player plays under its name.
+        int framesOfIt = 0;
+        QObject counting;
+        connect(Form1->plejer, &MediaPlayer::frameDrawn, &counting, [&] { framesOfIt += Form1->plejer->URL() == path; });
         tickIntoTheMinute();
         if (expect.startsWith(QLatin1String("error:"))) {
-            QTRY_VERIFY_WITH_TIMEOUT(error->seen, 10000);
+            QTRY_VERIFY(error->seen);
             QCOMPARE(error->icon, QMessageBox::Critical);
             QCOMPARE(error->text, QStringLiteral("Film \"%1\" ne može da se pusti: %2.").arg(path, expect.mid(6)));
         } else if (expect == QLatin1String("plays")) {
-            QTRY_VERIFY_WITH_TIMEOUT(Form1->plejer->framesDrawn() > 3, 10000);
+            QTRY_VERIFY(Form1->plejer->framesDrawn() > 3);
             QVERIFY(!error->seen);
         } else if (expect == QLatin1String("sound")) {
-            QTRY_VERIFY_WITH_TIMEOUT(Form1->plejer->position() > 0.2, 10000);
+            QTRY_VERIFY(Form1->plejer->position() > 0.2);
             QVERIFY(!error->seen);
         } else if (expect == QLatin1String("plays or error")) {
-            QTRY_VERIFY_WITH_TIMEOUT(error->seen || Form1->plejer->framesDrawn() > 0, 10000);
+            QTRY_VERIFY(error->seen || Form1->plejer->framesDrawn() > 0);
         } else if (expect == QLatin1String("nothing else")) {
-            // Whatever the player makes of the list, it opens nothing it names.
-            QTest::qWait(1500);
-            QVERIFY(!listener.hasPendingConnections());
-            QCOMPARE(Form1->plejer->framesDrawn(), 0);
-            QVERIFY(error->seen);
+            QTRY_VERIFY(error->seen);
         }
         // One error box at most, never a second for the same film.
-        auto second = dismissNextMessage();
-        QTest::qWait(500);
-        QVERIFY(!second->seen);
+        auto second = dismissNextError();
 
         // The program goes on: the main window takes input, and a good film
         // with a new time plays.
         QVERIFY(Form1->isEnabled());
-        cancelModalDrivers();
         chooseFilm(clip);
         const int before = Form1->plejer->framesDrawn();
         confirmNextMinute();
         tickIntoTheMinute();
-        QTRY_VERIFY_WITH_TIMEOUT(Form1->plejer->framesDrawn() > before + 3, 10000);
+        QTRY_VERIFY(Form1->plejer->framesDrawn() > before + 3);
         QCOMPARE(Form1->plejer->URL(), clip);
+        // All the player says of the bad film, and all it does with it,
+        // comes before the next film's frames.
+        const bool errorExpected = expect.startsWith(QLatin1String("error:")) || expect == QLatin1String("nothing else");
+        QCOMPARE(error->seen, errorExpected || (expect == QLatin1String("plays or error") && error->seen));
+        QVERIFY2(!second->seen, qPrintable(second->text));
+        if (expect == QLatin1String("nothing else")) {
+            // Whatever the player makes of the list, it opens nothing it
+            // names: no frame of it, no connection to the address.
+            QCOMPARE(framesOfIt, 0);
+            QVERIFY(!listener.hasPendingConnections());
+            QVERIFY(!listener.waitForNewConnection(0));
+        }
     }
 
     void aSecondFilmWhileTheFirstPlaysStartsCleanly()
@@ -225,7 +235,7 @@ private slots:
         // Choosing alone changes nothing on screen.
         QCOMPARE(Form1->plejer->URL(), clip);
         confirmNextMinute();
-        auto error = dismissNextMessage();
+        auto error = dismissNextError();
         tickIntoTheMinute();
         QCOMPARE(Form1->plejer->URL(), second);
         QTRY_VERIFY(Form1->plejer->duration() > 1.5 && Form1->plejer->duration() < 2.5);

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -64,12 +65,12 @@ class CommandLineTest : public QObject {
         program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         program.setWorkingDirectory(workingDirectory);
         program.start(QStringLiteral(PUSTIFILM_BINARY), arguments);
-        QVERIFY(program.waitForStarted());
+        QVERIFY(program.waitForStarted(guardMsecs));
     }
     void endNormally()
     {
         program.terminate();
-        QVERIFY(program.waitForFinished(10000));
+        QVERIFY(program.waitForFinished(guardMsecs));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
     }
@@ -79,7 +80,7 @@ private slots:
     {
         if (program.state() != QProcess::NotRunning) {
             program.kill();
-            program.waitForFinished();
+            program.waitForFinished(guardMsecs);
         }
     }
 
@@ -124,7 +125,7 @@ private slots:
         QProcess p;
         p.setProcessEnvironment(env);
         p.start(QStringLiteral(PUSTIFILM_BINARY), arguments);
-        QVERIFY(p.waitForFinished(startWithinMsecs));
+        QVERIFY(p.waitForFinished(guardMsecs));
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QCOMPARE(p.exitCode(), code);
         const QString stdOut = QString::fromUtf8(p.readAllStandardOutput());
@@ -149,9 +150,10 @@ private slots:
         env.insert(QStringLiteral("PUSTIFILM_BUS_PROBE"), pid);
         program.setProcessEnvironment(env);
         start({QStringLiteral("clip.avi")}, media);
-        QVERIFY(!findWindow(QStringLiteral("Form1"), startWithinMsecs).isEmpty());
-        // Long enough for the accessibility bridge and the player to ask.
-        QTest::qWait(500);
+        // The accessibility bridge and the player's core ask for a bus as
+        // the window is made, before it shows; whatever the program asks on
+        // its way out has been asked once it has ended.
+        QVERIFY(!findWindow(QStringLiteral("Form1")).isEmpty());
         endNormally();
         program.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
         const QStringList started = autolaunchedBuses("PUSTIFILM_BUS_PROBE=" + pid.toLatin1());
@@ -179,6 +181,9 @@ private slots:
         QTemporaryDir dir;
         const QByteArray named = QFile::encodeName(dir.path()) + "/a\xff.avi";
         QCOMPARE(::symlink(QFile::encodeName(media + "/clip.avi").constData(), named.constData()), 0);
+        // By its bytes: the folder's own removal reads the name as UTF-8,
+        // misses it and leaves the folder behind.
+        const auto unlinked = qScopeGuard([&] { ::unlink(named.constData()); });
         if (arguments.constFirst().contains(QLatin1Char('%')) || arguments.constFirst().contains(QLatin1Char('\\'))) {
             // Through printf, which writes the bytes.
             const QString film = QString(arguments.constFirst())
@@ -188,24 +193,33 @@ private slots:
             program.setWorkingDirectory(dir.path());
             program.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("exec \"$0\" \"$(printf \"$1\")\""),
                                                  QStringLiteral(PUSTIFILM_BINARY), film});
-            QVERIFY(program.waitForStarted());
+            QVERIFY(program.waitForStarted(guardMsecs));
         } else {
             start(arguments, media);
         }
-        QVERIFY(!findWindow(QStringLiteral("Form1"), startWithinMsecs).isEmpty());
-        // No error box.
-        QVERIFY(findWindow(QStringLiteral("Pustifilm"), 1000).isEmpty());
+        QVERIFY(!findWindow(QStringLiteral("Form1")).isEmpty());
         QCOMPARE(colourInVideoArea(), 0.0);
         // Confirm the preset time well inside its minute, so it is due at
-        // the next tick.
-        QTRY_VERIFY_WITH_TIMEOUT(QTime::currentTime().second() < 45, 20000);
-        QString message;
-        confirmPresetTime(message);
-        if (QTest::currentTestFailed())
-            return;
+        // the next tick (the real clock's second, waited for).
+        QTRY_VERIFY(QTime::currentTime().second() < 45);
+        const QTime opened = QTime::currentTime();
+        // The film is taken from the event loop before the first click:
+        // once the time window is up, a bad film's error box would be too.
+        clickInMainWindow(400, 80);
+        QVERIFY(!findWindow(QStringLiteral("Pode.*avanje vremena")).isEmpty());
+        QVERIFY(findWindow(QStringLiteral("Pustifilm"), 0).isEmpty());
+        // OK sits at 75,75 (75 × 25) in the time window at 804,115.
+        xdotool({"mousemove", "910", "200", "mousemove", "916", "202", "click", "1"});
+        const QString message = findWindow(QStringLiteral("Pustifilm"));
+        QVERIFY(!message.isEmpty());
+        // Preset to the minute it opened in, confirmed within it.
+        QVERIFY2(QTime::currentTime().minute() == opened.minute(),
+                 qPrintable(QStringLiteral("the time window opened at %1 and was confirmed at %2")
+                                .arg(opened.toString(), QTime::currentTime().toString())));
+        xdotool({"windowfocus", "--sync", message});
         xdotool({"key", "Return"});
         QVERIFY(windowGone(QStringLiteral("Pustifilm")));
-        QVERIFY(QTest::qWaitFor([] { return colourInVideoArea() > 0.3; }, 10000));
+        QVERIFY(QTest::qWaitFor([] { return colourInVideoArea() > 0.3; }, guardMsecs));
         endNormally();
     }
 
@@ -224,13 +238,15 @@ private slots:
     {
         QFETCH(QStringList, arguments);
         start(arguments, media);
-        QVERIFY(!findWindow(QStringLiteral("Form1"), startWithinMsecs).isEmpty());
+        QVERIFY(!findWindow(QStringLiteral("Form1")).isEmpty());
         const QString box = findWindow(QStringLiteral("Pustifilm"));
         QVERIFY(!box.isEmpty());
         xdotool({"windowfocus", "--sync", box});
         xdotool({"key", "Return"});
         QVERIFY(windowGone(QStringLiteral("Pustifilm")));
-        QTest::qWait(200);
+        // It takes the next click: the time window opens.
+        clickInMainWindow(400, 80);
+        QVERIFY(!findWindow(QStringLiteral("Pode.*avanje vremena")).isEmpty());
         QCOMPARE(program.state(), QProcess::Running);
         QVERIFY(!findWindow(QStringLiteral("Form1"), 0).isEmpty());
         endNormally();

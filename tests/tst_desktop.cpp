@@ -5,11 +5,13 @@
 
 #include "player/ControlBar.h"
 #include "player/MediaPlayer.h"
+#include "player/MpvCore.h"
 #include "player/VideoView.h"
 
 #include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QToolButton>
 
@@ -234,11 +236,17 @@ private slots:
             else
                 QTRY_VERIFY(player->isPlaying());
         } else {
+            // A key the player took would have acted as it came: fullscreen
+            // and the pause at once, a seek by the player's next report.
             QVERIFY(!player->isFullScreenMode());
-            QTest::qWait(200);
             QVERIFY(!player->isPlaying());
-            QCOMPARE(qRound(player->position()), 20);
             QCOMPARE(field.text().isEmpty(), key != Qt::Key_F && key != Qt::Key_Space);
+            // Played again, its first report of the position is from where
+            // it stood, not from a seek the key asked for.
+            QSignalSpy positions(player->core(), &MpvCore::positionChanged);
+            click(bar->playButton());
+            QTRY_VERIFY(!positions.isEmpty());
+            QVERIFY2(positions.constFirst().value(0).toDouble() > 19.5, qPrintable(positions.constFirst().value(0).toString()));
         }
         // Nothing else changed (a use of the film button sets 100).
         if (!effect.endsWith(QLatin1String("volume")) && effect != QLatin1String("button"))
@@ -298,12 +306,13 @@ private slots:
             name->selectAll();
             // At a typist's pace, so the completion list keeps up.
             QTest::keyClicks(name, QStringLiteral(TEST_MEDIA_DIR "/clip.avi"), Qt::NoModifier, 5);
-            // Enter takes the completion first, if the list is showing, then
-            // the dialog's default button.
-            for (int i = 0; i < 3 && d->isVisible(); ++i) {
-                QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : name, Qt::Key_Return);
-                QTest::qWait(50);
-            }
+            // Enter, where the keyboard's keys go (the completion list,
+            // when it shows), opens the typed name. The list shows or not as
+            // the last key left it, had the folder been read by then: it is
+            // never opened later.
+            QWidget* keys = QApplication::activePopupWidget() ? QApplication::activePopupWidget() : name;
+            QTest::keyClick(keys, Qt::Key_Return);
+            QVERIFY(!d->isVisible());
         });
         key(Qt::Key_Space);
         QTRY_COMPARE(Form1->film, QStringLiteral(TEST_MEDIA_DIR "/clip.avi"));

@@ -4,6 +4,7 @@
 
 #include "player/ControlBar.h"
 #include "player/MediaPlayer.h"
+#include "player/MpvCore.h"
 #include "windows/ArmedPanel.h"
 
 #include <QAbstractItemView>
@@ -12,6 +13,8 @@
 #include <QSlider>
 #include <QSortFilterProxyModel>
 #include <QMimeData>
+#include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <unistd.h>
@@ -128,7 +131,7 @@ private slots:
             d->setDirectory(files.path());
             d->selectNameFilter(d->nameFilters()[filter]);
             auto* view = d->findChild<QAbstractItemView*>(QStringLiteral("listView"));
-            QTRY_COMPARE_WITH_TIMEOUT(view->model()->rowCount(view->rootIndex()), shown.size(), 5000);
+            QTRY_COMPARE(view->model()->rowCount(view->rootIndex()), shown.size());
             for (int i = 0; i < view->model()->rowCount(view->rootIndex()); ++i)
                 listed << view->model()->index(i, 0, view->rootIndex()).data().toString();
             d->reject();
@@ -158,10 +161,16 @@ private slots:
         QCOMPARE(Form1->plejer->controlBar()->volumeSlider()->value(), 100);
 
         Form1->plejer->settings().setVolume(10);
+        QSignalSpy volumes(Form1->plejer->core(), &MpvCore::volumeChanged);
         chooseFilm(QStringLiteral(TEST_MEDIA_DIR "/clip.avi"));
         QCOMPARE(Form1->plejer->settings().volume(), 100);
-        QTest::qWait(300);
+        // The player's word on the volume the choice set comes once it has
+        // taken all the choice asked of it; only a film given to it plays.
+        QTRY_VERIFY(!volumes.isEmpty() && volumes.constLast().value(0).toDouble() == 100);
         QVERIFY(!Form1->plejer->isPlaying());
+        QVERIFY(!Form1->plejer->isShowingFilm());
+        QVERIFY(Form1->plejer->URL().isEmpty());
+        QVERIFY(Form1->plejer->preparedURL().isEmpty());
         QCOMPARE(Form1->plejer->framesDrawn(), 0);
     }
 
@@ -257,10 +266,15 @@ private slots:
         const QByteArray clip = QByteArrayLiteral(TEST_MEDIA_DIR "/clip.avi");
         ::unlink((folder + "/a\xff.avi").constData());
         QCOMPARE(::symlink(clip.constData(), (folder + "/a\xff.avi").constData()), 0);
+        // By its bytes: the folder's own removal reads the name as UTF-8,
+        // misses it and leaves the folder behind.
+        const auto unlinked = qScopeGuard([&] { ::unlink((folder + "/a\xff.avi").constData()); });
         QFile::remove(dir.filePath("obican.avi"));
         QVERIFY(QFile::link(QString::fromUtf8(clip), dir.filePath("obican.avi")));
         const QUrl given = QUrl::fromEncoded(QByteArray(url).replace("%1", folder.toPercentEncoding("/")));
         auto box = dismissNextError();
+        Form1->plejer->settings().setVolume(30);
+        QSignalSpy volumes(Form1->plejer->core(), &MpvCore::volumeChanged);
         guarded([&] { Form1->takeFilm(given); });
         if (!error.isEmpty()) {
             QTRY_VERIFY(box->seen);
@@ -268,7 +282,9 @@ private slots:
             QVERIFY(Form1->film.isEmpty());
             return;
         }
-        QTest::qWait(50);
+        // A name refused is said at once; the player's refusal of the
+        // volume the film sets would come before its word on that volume.
+        QTRY_VERIFY(!volumes.isEmpty() && volumes.constLast().value(0).toDouble() == 100);
         QVERIFY2(!box->seen, qPrintable(box->text));
         QVERIFY(Form1->film.startsWith(dir.path() + QLatin1Char('/')));
         // The film plays at its minute: the player found the very file.
@@ -276,8 +292,9 @@ private slots:
         confirmTime(14, 38);
         fakeClock.set(14, 38, 0, 1);
         deliverTick();
-        QTRY_VERIFY_WITH_TIMEOUT(Form1->plejer->framesDrawn() > 0, 10000);
-        QTest::qWait(50);
+        QTRY_VERIFY(Form1->plejer->framesDrawn() > 0);
+        // A file the player could not open would have ended the load
+        // before any frame.
         QVERIFY2(!box->seen, qPrintable(box->text));
     }
 
@@ -314,12 +331,14 @@ private slots:
         QCOMPARE(Form2->satSpin->text(), QStringLiteral("14"));
         QCOMPARE(Form2->minutSpin->text(), QStringLiteral("37"));
 
-        // Clicks on the disabled window do nothing.
+        // Clicks on the disabled window do nothing. A click runs its
+        // handler before it returns, and a dialog's own loop with it: had
+        // one opened, it would have been seen by now.
         bool opened = false;
-        onNextModal<QFileDialog>([&](QFileDialog* d) { opened = true; d->reject(); }, 300);
+        onNextModal<QFileDialog>([&](QFileDialog* d) { opened = true; d->reject(); });
         QTest::mouseClick(Form1->Button1, Qt::LeftButton);
-        QTest::qWait(400);
         QVERIFY(!opened);
+        cancelModalDrivers();
 
         dismissNextMessage();
         click(Form2->Button1);

@@ -2,6 +2,8 @@
 // portal, the ScreenSaver service and logind on buses of the test's own, and
 // against the X server's real screen saver.
 
+#include "guard.h"
+
 #include "windows/Inhibitor.h"
 
 #include <QApplication>
@@ -93,6 +95,11 @@ public:
     }
     ~PrivateBus()
     {
+        // Its socket gone first: the daemon removes it as it ends, which
+        // would race the folder's removal and leave the folder behind.
+        const QByteArray path = m_address.startsWith("unix:path=") ? m_address.mid(10).split(',').value(0) : QByteArray();
+        if (!path.isEmpty())
+            ::unlink(path.constData());
         if (m_pid > 0)
             kill(m_pid, SIGTERM);
     }
@@ -106,7 +113,8 @@ public:
     QString address() const { return QString::fromLocal8Bit(m_address); }
 
 private:
-    QTemporaryDir m_dir;
+    // Made before the application, which would name it.
+    QTemporaryDir m_dir{QDir::tempPath() + QStringLiteral("/tst_inhibit-XXXXXX")};
     QByteArray m_address;
     pid_t m_pid = 0;
 };
@@ -185,8 +193,12 @@ public:
     QList<Call> calls;
     QList<uint> uninhibited;
     QStringList wakes;
+    // The test's own calls, which come after whatever the program sent
+    // before them.
+    int marks = 0;
 
 public slots:
+    void Mark() { ++marks; }
     uint Inhibit(const QString& application, const QString& reason)
     {
         const uint cookie = 1000 + calls.size();
@@ -213,6 +225,7 @@ public:
         int readEnd;
     };
     QList<Call> calls;
+    int marks = 0;
 
     ~FakeLogind() override
     {
@@ -233,6 +246,7 @@ public:
     }
 
 public slots:
+    void Mark() { ++marks; }
     QDBusUnixFileDescriptor Inhibit(const QString& what, const QString& who, const QString& why,
                                     const QString& mode)
     {
@@ -288,6 +302,19 @@ struct Services {
                + saver.calls.size() - saver.uninhibited.size() + logind.openCount();
     }
     int calls() const { return portal.calls.size() + saver.calls.size() + logind.calls.size(); }
+
+    // What the program sent up to now has reached the services: a call of
+    // the test's own through each of its connections comes after it.
+    void caughtUp()
+    {
+        const int before = saver.marks + logind.marks;
+        QVERIFY(QDBusConnection::sessionBus().send(QDBusMessage::createMethodCall(
+            session.baseService(), saverPath, SaverService, QStringLiteral("Mark"))));
+        QVERIFY(QDBusConnection::systemBus().send(QDBusMessage::createMethodCall(
+            system.baseService(), QStringLiteral("/org/freedesktop/login1"), QStringLiteral("org.freedesktop.login1.Manager"),
+            QStringLiteral("Mark"))));
+        QTRY_COMPARE(saver.marks + logind.marks, before + 2);
+    }
 };
 
 bool settled(const Inhibitor& inhibitor) { return !inhibitor.screenSaverPending() && !inhibitor.sleepPending(); }
@@ -341,7 +368,7 @@ private slots:
         services.portal.failing = portalFails;
         QWindow window;
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, guardMsecs));
         Inhibitor inhibitor;
 
         // Releasing what is not held asks nothing of anyone.
@@ -351,7 +378,7 @@ private slots:
 
         inhibitor.holdScreenSaver(true, &window);
         inhibitor.holdScreenSaver(true, &window);
-        QVERIFY(QTest::qWaitFor([&] { return settled(inhibitor); }));
+        QTRY_VERIFY(settled(inhibitor));
         QCOMPARE(inhibitor.screenSaverHeldBy(), expected);
         QCOMPARE(inhibitor.sleepHeldBy(), Method::None);
         QCOMPARE(services.logind.calls.size(), 0);
@@ -371,9 +398,12 @@ private slots:
         } else {
             QCOMPARE(services.calls(), 0);
             QVERIFY(runXset({QStringLiteral("s"), QStringLiteral("reset")}));
-            // Well past the timeout, the saver is still off.
-            QVERIFY(!QTest::qWaitFor(xScreenSaverOn, 4500));
-            QVERIFY(xIdleMsecs() >= 3000);
+            QVERIFY(xIdleMsecs() < 3000);
+            // Well past the timeout, as the X server counts it, the saver is
+            // still off. (The server runs a timer that is due before it
+            // takes the next request.)
+            QTRY_VERIFY(xIdleMsecs() >= 4500);
+            QVERIFY(!xScreenSaverOn());
         }
         QCOMPARE(services.openHolds(), expected == Method::XScreenSaver ? 0 : 1);
 
@@ -381,11 +411,11 @@ private slots:
         inhibitor.holdScreenSaver(false);
         QCOMPARE(inhibitor.screenSaverHeldBy(), Method::None);
         if (expected == Method::Portal)
-            QVERIFY(QTest::qWaitFor([&] { return services.requests.closed.size() == 1; }));
+            QTRY_COMPARE(services.requests.closed.size(), 1);
         else if (expected == Method::ScreenSaverService)
-            QVERIFY(QTest::qWaitFor([&] { return services.saver.uninhibited.size() == 1; }));
+            QTRY_COMPARE(services.saver.uninhibited.size(), 1);
         else
-            QVERIFY(QTest::qWaitFor(xScreenSaverOn, 8000));
+            QTRY_VERIFY(xScreenSaverOn());
         QCOMPARE(services.openHolds(), 0);
         if (expected == Method::Portal)
             QCOMPARE(services.requests.closed.constFirst(), services.portal.calls.constFirst().handle);
@@ -393,7 +423,7 @@ private slots:
             QCOMPARE(services.saver.uninhibited.constFirst(), services.saver.calls.constFirst().cookie);
 
         // Nothing more goes out later.
-        QTest::qWait(100);
+        services.caughtUp();
         QCOMPARE(services.requests.closed.size() + services.saver.uninhibited.size(),
                  expected == Method::XScreenSaver ? 0 : 1);
     }
@@ -416,18 +446,18 @@ private slots:
         QFETCH(QString, saverPath);
         Services services(present, saverPath);
         xActivateScreenSaver();
-        QVERIFY(QTest::qWaitFor(xScreenSaverOn, 2000));
+        QTRY_VERIFY(xScreenSaverOn());
         Inhibitor inhibitor;
         inhibitor.wakeScreen();
         // From the event loop, not from the call.
         QVERIFY(xScreenSaverOn());
         QVERIFY(services.saver.wakes.isEmpty());
-        QVERIFY(QTest::qWaitFor([] { return !xScreenSaverOn(); }, 1000));
+        QTRY_VERIFY(!xScreenSaverOn());
         const QStringList woken = present.contains(SaverService)
                                       ? QStringList{QStringLiteral("SimulateUserActivity"), QStringLiteral("SetActive(false)")}
                                       : QStringList{};
-        QTRY_COMPARE_WITH_TIMEOUT(services.saver.wakes, woken, 1000);
-        QTest::qWait(100);
+        QTRY_COMPARE(services.saver.wakes, woken);
+        services.caughtUp();
         QCOMPARE(services.saver.wakes, woken);
         QCOMPARE(services.calls(), 0);
         QCOMPARE(inhibitor.screenSaverHeldBy(), Method::None);
@@ -451,7 +481,7 @@ private slots:
 
         inhibitor.holdSleep(true);
         inhibitor.holdSleep(true);
-        QVERIFY(QTest::qWaitFor([&] { return settled(inhibitor); }));
+        QTRY_VERIFY(settled(inhibitor));
         QCOMPARE(inhibitor.sleepHeldBy(), expected);
         QCOMPARE(inhibitor.screenSaverHeldBy(), Method::None);
         QCOMPARE(services.saver.calls.size(), 0);
@@ -476,7 +506,7 @@ private slots:
         inhibitor.holdSleep(false);
         inhibitor.holdSleep(false);
         QCOMPARE(inhibitor.sleepHeldBy(), Method::None);
-        QVERIFY(QTest::qWaitFor([&] { return services.openHolds() == 0; }));
+        QTRY_COMPARE(services.openHolds(), 0);
         if (expected == Method::Portal)
             QCOMPARE(services.requests.closed, QStringList{services.portal.calls.constFirst().handle});
     }
@@ -505,9 +535,9 @@ private slots:
             inhibitor.holdSleep(on);
         }
         const bool last = wishes.constLast();
-        QVERIFY(QTest::qWaitFor([&] { return settled(inhibitor); }));
-        QVERIFY(QTest::qWaitFor([&] { return services.openHolds() == (last ? 2 : 0); }));
-        QTest::qWait(100);
+        QTRY_VERIFY(settled(inhibitor));
+        QTRY_COMPARE(services.openHolds(), last ? 2 : 0);
+        services.caughtUp();
         QCOMPARE(services.openHolds(), last ? 2 : 0);
         QCOMPARE(inhibitor.screenSaverHeldBy() != Method::None, last);
         QCOMPARE(inhibitor.sleepHeldBy() != Method::None, last);
@@ -539,9 +569,9 @@ private slots:
         inhibitor->holdScreenSaver(true);
         inhibitor->holdSleep(true);
         if (answerLate)
-            QVERIFY(QTest::qWaitFor([&] { return services.portal.calls.size() == 2; }));
+            QTRY_COMPARE(services.portal.calls.size(), 2);
         else
-            QVERIFY(QTest::qWaitFor([&] { return settled(*inhibitor); }));
+            QTRY_VERIFY(settled(*inhibitor));
         QCOMPARE(inhibitor->screenSaverHeldBy(), saverHeldBy);
         QCOMPARE(inhibitor->sleepHeldBy(), sleepHeldBy);
         if (saverHeldBy == Method::XScreenSaver) {
@@ -552,8 +582,8 @@ private slots:
         inhibitor.reset();
         services.portal.answerKept();
         if (saverHeldBy == Method::XScreenSaver)
-            QVERIFY(QTest::qWaitFor(xScreenSaverOn, 8000));
-        QVERIFY(QTest::qWaitFor([&] { return services.openHolds() == 0; }));
+            QTRY_VERIFY(xScreenSaverOn());
+        QTRY_COMPARE(services.openHolds(), 0);
         QCOMPARE(services.calls(), saverHeldBy == Method::XScreenSaver ? 0 : 2);
     }
 };

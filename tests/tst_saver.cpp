@@ -7,7 +7,7 @@
 #include "player/MediaPlayer.h"
 
 #include <QDBusConnection>
-#include <QElapsedTimer>
+#include <QDBusMessage>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QToolButton>
@@ -15,6 +15,11 @@
 // Seen from the test's own connection to the X server, as another program
 // would see them.
 bool saverOn();
+// Since the last input, or the last reset of the saver, as the X server
+// counts it.
+unsigned long idleMsecs();
+// The X server has done all the program has asked of it so far.
+void syncProgramsDisplay();
 void blankAfter(int secs);
 bool hasDpms();
 void putMonitorToSleep();
@@ -30,8 +35,12 @@ class StandInScreenSaver : public QObject {
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.ScreenSaver")
 public:
     QStringList calls;
+    // The test's own calls, which come after whatever the program sent
+    // before them.
+    int marks = 0;
 
 public slots:
+    void Mark() { ++marks; }
     uint Inhibit(const QString&, const QString&)
     {
         calls << QStringLiteral("Inhibit");
@@ -48,6 +57,33 @@ public slots:
 
 class SaverTest : public FormsFixture {
     Q_OBJECT
+
+    // All the program queued up to now has run, and what it asked of the X
+    // server and the desktop's service (when there is one) has reached them.
+    void programCaughtUp(StandInScreenSaver* service)
+    {
+        bool ran = false;
+        QMetaObject::invokeMethod(qApp, [&] { ran = true; }, Qt::QueuedConnection);
+        QTRY_VERIFY(ran);
+        syncProgramsDisplay();
+        if (!service)
+            return;
+        // Through the program's own connection: the bus keeps its order.
+        const int marks = service->marks;
+        QVERIFY(QDBusConnection::sessionBus().send(
+            QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("/org/freedesktop/ScreenSaver"),
+                                           QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("Mark"))));
+        QTRY_COMPARE(service->marks, marks + 1);
+    }
+
+    // Well past the saver's timeout with nobody at the keys, as the X
+    // server counts it: by then it would have put the saver on. (It runs a
+    // timer that is due before it takes the next request.)
+    void wellPastTheTimeout(int secs)
+    {
+        QTRY_VERIFY(idleMsecs() >= unsigned(secs * 1000 + 1500));
+    }
+
 private slots:
     void initTestCase()
     {
@@ -61,18 +97,17 @@ private slots:
         confirmTime(10, 15);
         fakeClock.set(10, 15, 0, 1);
         deliverTick();
-        QTRY_VERIFY_WITH_TIMEOUT(Form1->plejer->isPlaying() && Form1->plejer->framesDrawn() > 0, 10000);
+        QTRY_VERIFY(Form1->plejer->isPlaying() && Form1->plejer->framesDrawn() > 0);
         // Counted from now, as if someone had just touched the keys: a slow
         // build may have let the saver start before the film did.
         QCOMPARE(QProcess::execute(QStringLiteral("xset"), {QStringLiteral("s"), QStringLiteral("reset")}), 0);
-        // Well past the saver's three seconds with nobody at the keys.
-        for (int i = 0; i < 10; ++i) {
-            QTest::qWait(450);
-            QVERIFY(!saverOn());
-        }
+        QVERIFY(idleMsecs() < 3000);
+        wellPastTheTimeout(3);
+        QVERIFY(Form1->plejer->isPlaying());
+        QVERIFY(!saverOn());
         // Stopped: the screen may blank again.
         click(Form1->plejer->controlBar()->stopButton());
-        QTRY_VERIFY_WITH_TIMEOUT(saverOn(), 8000);
+        QTRY_VERIFY(saverOn());
     }
 
     // Nobody at the keys while armed: the screen has blanked (and the
@@ -108,48 +143,55 @@ private slots:
             QVERIFY(bus.registerService(service));
             QVERIFY(bus.registerObject(path, &standIn, QDBusConnection::ExportAllSlots));
         }
+        StandInScreenSaver* const standInThere = desktopService ? &standIn : nullptr;
         blankAfter(2);
 
         Form1->film = QStringLiteral(TEST_MEDIA_DIR "/long.avi");
         fakeClock.set(10, 14, 30);
         confirmTime(10, 15);
-        // Opened out of sight, as before every minute.
-        fakeClock.set(10, 14, 57, 1);
-        deliverTick();
-        QTRY_VERIFY_WITH_TIMEOUT(saverOn(), 8000);
+        QTRY_VERIFY(saverOn());
         if (dpms) {
             putMonitorToSleep();
             QVERIFY(!monitorOn());
         }
-        QTest::qWait(200);
+        // Opened out of sight, as before every minute, and nothing woken
+        // for it.
+        fakeClock.set(10, 14, 57, 1);
+        deliverTick();
+        QTRY_VERIFY(Form1->plejer->videoView()->holdsFrame());
+        programCaughtUp(standInThere);
         QVERIFY(saverOn());
+        if (dpms)
+            QVERIFY(!monitorOn());
         QCOMPARE(standIn.calls, QStringList());
 
+        // Woken from the event loop's next turn after the minute's tick:
+        // what comes later is the machine's own delay, not the program's.
         fakeClock.set(10, 15, 0, 1);
-        QElapsedTimer sinceTheMinute;
-        sinceTheMinute.start();
         deliverTick();
-        QTRY_VERIFY_WITH_TIMEOUT(!saverOn(), 1000);
+        programCaughtUp(standInThere);
+        QVERIFY(!saverOn());
         if (dpms)
-            QTRY_VERIFY_WITH_TIMEOUT(monitorOn(), 1000);
+            QVERIFY(monitorOn());
         const QString asked = QStringLiteral("SetActive(false)");
-        if (desktopService)
-            QTRY_VERIFY_WITH_TIMEOUT(standIn.calls.contains(asked), 1000);
-        QVERIFY2(sinceTheMinute.elapsed() < 1000, qPrintable(QString::number(sinceTheMinute.elapsed())));
-        QTRY_VERIFY_WITH_TIMEOUT(Form1->plejer->isPlaying() && Form1->plejer->framesDrawn() > 0, 10000);
+        if (desktopService) {
+            QCOMPARE(standIn.calls.value(0), QStringLiteral("SimulateUserActivity"));
+            // Asked once the service has answered the first call.
+            QTRY_VERIFY(standIn.calls.contains(asked));
+        }
+        QTRY_VERIFY(Form1->plejer->isPlaying() && Form1->plejer->framesDrawn() > 0);
         // The hold goes to the desktop's service where there is one, and it
         // keeps its own saver off; else the X server's stays off.
         if (desktopService) {
             QTRY_VERIFY(standIn.calls.contains(QStringLiteral("Inhibit")));
-            QTest::qWait(100);
+            programCaughtUp(standInThere);
             QCOMPARE(standIn.calls.size(), 3);
             QCOMPARE(standIn.calls.constFirst(), QStringLiteral("SimulateUserActivity"));
             QCOMPARE(standIn.calls.count(asked), 1);
         } else {
-            for (int i = 0; i < 7; ++i) {
-                QTest::qWait(450);
-                QVERIFY(!saverOn());
-            }
+            wellPastTheTimeout(2);
+            QVERIFY(Form1->plejer->isPlaying());
+            QVERIFY(!saverOn());
         }
         if (dpms)
             QVERIFY(monitorOn());
@@ -160,6 +202,8 @@ PUSTIFILM_TEST_MAIN(SaverTest)
 #include "tst_saver.moc"
 
 // Last, as the X headers define None, Bool and more as macros.
+#include <QtGui/qguiapplication_platform.h>
+
 #include <X11/Xlib.h>
 #include <X11/extensions/dpms.h>
 #include <X11/extensions/scrnsaver.h>
@@ -224,6 +268,20 @@ Status __wrap_DPMSForceLevel(Display* display, CARD16 level)
     dpmsStandIn.level = level;
     return True;
 }
+}
+
+unsigned long idleMsecs()
+{
+    static XScreenSaverInfo* info = XScreenSaverAllocInfo();
+    Display* display = xDisplay();
+    return display && info && XScreenSaverQueryInfo(display, DefaultRootWindow(display), info) ? info->idle : 0;
+}
+
+void syncProgramsDisplay()
+{
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (x11 && x11->display())
+        XSync(x11->display(), False);
 }
 
 bool saverOn()

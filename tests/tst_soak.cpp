@@ -1,16 +1,18 @@
 // A day of ticks through the injected clock, with a film confirmed and
 // played every two hours: every confirmed time plays, and once the player
-// has warmed up (its threads' memory pools filled) memory and open file
+// has warmed up the memory in use, the threads and the open file
 // descriptors stay flat.
 
 #include "support.h"
 
 #include "player/MediaPlayer.h"
+#include "player/MpvCore.h"
 
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 
-#include <algorithm>
+#include <malloc.h>
 
 namespace {
 qint64 residentKiB()
@@ -22,7 +24,16 @@ qint64 residentKiB()
             return line.mid(6).trimmed().split(' ').value(0).toLongLong();
     return -1;
 }
-qsizetype openDescriptors() { return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size(); }
+// What the program's allocations hold, in every arena and mapped apart;
+// not what the allocator keeps free for the next film.
+qint64 heapInUseKiB()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return qint64((info.uordblks + info.hblkhd) / 1024);
+}
+qsizetype entriesIn(const char* folder) { return QDir(QString::fromLatin1(folder)).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size(); }
+qsizetype openDescriptors() { return entriesIn("/proc/self/fd"); }
+qsizetype threads() { return entriesIn("/proc/self/task"); }
 }
 
 class SoakTest : public FormsFixture {
@@ -34,8 +45,9 @@ private slots:
         chooseFilm(film);
         fakeClock.time = QDateTime(QDate(2026, 12, 22), QTime(0, 0, 0, 1));
         int played = 0, confirmed = 0;
-        QList<qint64> rssAfterFilm;
-        qsizetype fdsAfterFirst = 0;
+        QList<qint64> rssAfterFilm, heapAfterFilm;
+        qsizetype fdsAfterFirst = 0, threadsAfterFirst = 0;
+        MediaPlayer* player = Form1->plejer;
         for (int second = 0; second < 24 * 3600; ++second) {
             const QTime t = fakeClock.time.time();
             // Every two hours, at hh:00:30, a time two minutes ahead.
@@ -45,18 +57,28 @@ private slots:
                 ++confirmed;
             }
             const bool armed = Form1->isArmed();
+            const int framesBefore = player->framesDrawn();
+            // Only while armed: the day has 86400 ticks.
+            const auto ended = armed ? std::make_unique<QSignalSpy>(player->core(), &MpvCore::fileEnded) : nullptr;
             deliverTick();
             if (armed && !Form1->isArmed()) {
                 ++played;
-                QTRY_VERIFY_WITH_TIMEOUT(Form1->plejer->framesDrawn() > 0 && Form1->plejer->isPlaying(), 10000);
-                QCOMPARE(Form1->plejer->URL(), film);
-                // Let it play a little, then stop, as a user might.
-                QTest::qWait(200);
-                Form1->plejer->close();
-                QTest::qWait(600);
+                QCOMPARE(player->URL(), film);
+                QTRY_VERIFY(player->framesDrawn() > framesBefore);
+                // Let it play a fifth of a second of its own time (or to its
+                // end, should a loaded machine get there first), then stop,
+                // as a user might.
+                QTRY_VERIFY(player->position() >= 0.2 || !ended->isEmpty());
+                player->close();
+                // The player is done with the film once it says the film
+                // has ended: its decoders and files are closed by then.
+                QTRY_VERIFY(!ended->isEmpty());
                 rssAfterFilm << residentKiB();
-                if (played == 1)
+                heapAfterFilm << heapInUseKiB();
+                if (played == 1) {
                     fdsAfterFirst = openDescriptors();
+                    threadsAfterFirst = threads();
+                }
             }
             if (second % 600 == 0)
                 QCoreApplication::processEvents();
@@ -64,30 +86,36 @@ private slots:
         }
         QCoreApplication::processEvents();
         const qsizetype fds = openDescriptors();
-        QStringList figures;
-        for (qint64 kib : rssAfterFilm)
-            figures << QString::number(kib / 1024.0, 'f', 1);
-        qInfo("confirmed %d, played %d; RSS after each film (MiB): %s; open descriptors %lld after the first, %lld at the end",
-              confirmed, played, qPrintable(figures.join(QLatin1Char(' '))), qlonglong(fdsAfterFirst), qlonglong(fds));
+        const qsizetype threadsAtEnd = threads();
+        const auto mib = [](const QList<qint64>& kib) {
+            QStringList figures;
+            for (qint64 k : kib)
+                figures << QString::number(k / 1024.0, 'f', 2);
+            return figures.join(QLatin1Char(' '));
+        };
+        qInfo("confirmed %d, played %d; after each film (MiB), resident: %s; heap in use: %s; open descriptors %lld "
+              "after the first, %lld at the end; threads %lld and %lld",
+              confirmed, played, qPrintable(mib(rssAfterFilm)), qPrintable(mib(heapAfterFilm)), qlonglong(fdsAfterFirst),
+              qlonglong(fds), qlonglong(threadsAfterFirst), qlonglong(threadsAtEnd));
         QCOMPARE(played, confirmed);
         QCOMPARE(confirmed, 12);
         QVERIFY(fds <= fdsAfterFirst);
+        QVERIFY(threadsAtEnd <= threadsAfterFirst);
 #if defined(__SANITIZE_ADDRESS__)
         QSKIP("AddressSanitizer keeps freed memory in quarantine; memory is judged in the release build");
 #endif
-        // Flat once warm: a pool filled once shows as one step, a leak as
-        // growth from film to film.
-        QList<qint64> growth;
-        for (qsizetype i = 3; i < rssAfterFilm.size(); ++i)
-            growth << rssAfterFilm[i] - rssAfterFilm[i - 1];
-        std::sort(growth.begin(), growth.end());
-        QVERIFY2(growth[growth.size() / 2] < 256, "memory grows with every film");
-        // The player's pools fill in steps of about 10 MiB, up to three of
-        // them in a day, early or late; a leak keeps on growing, in every
-        // film or in many.
-        QVERIFY2(rssAfterFilm.back() - rssAfterFilm[2] < 32 * 1024, "memory grows over a day");
-        const auto steps = std::count_if(growth.cbegin(), growth.cend(), [](qint64 kib) { return kib > 1024; });
-        QVERIFY2(steps <= 3, "memory grows in many films");
+        // Judged by the heap in use, not by the resident size: the
+        // allocator keeps a film's freed buffers for the next one, in steps
+        // of about 10 MiB that come and go with which thread freed last
+        // (any film of the day, more often on a loaded machine), and the
+        // top of a thread's arena is not given back even by malloc_trim().
+        // What a leak holds stays in use. Flat once warm: after the third
+        // film, no film adds a frame's worth (300 KiB) or more, nor the day
+        // a megabyte.
+        for (qsizetype i = 3; i < heapAfterFilm.size(); ++i)
+            QVERIFY2(heapAfterFilm[i] - heapAfterFilm[i - 1] < 256,
+                     qPrintable(QStringLiteral("film %1 keeps %2 KiB more in use").arg(i + 1).arg(heapAfterFilm[i] - heapAfterFilm[i - 1])));
+        QVERIFY2(heapAfterFilm.back() - heapAfterFilm[2] < 1024, "memory in use grows over a day");
     }
 };
 

@@ -9,11 +9,56 @@
 #include "support/ClockWatch.h"
 #include "windows/ArmedPanel.h"
 
+#include <QAbstractNativeEventFilter>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
 #include <QSignalSpy>
 
+#include <xcb/xcb.h>
+
 #include <ctime>
+
+namespace {
+
+// Low-priority events posted before it, a repaint's request among them,
+// have been delivered once this one is.
+class LastInQueue : public QObject {
+public:
+    bool delivered = false;
+    bool event(QEvent* e) override
+    {
+        if (e->type() != QEvent::User)
+            return QObject::event(e);
+        delivered = true;
+        return true;
+    }
+};
+
+// The X server's events for the program up to now have been read and
+// passed through its filters once a property change of the test's own on
+// a window comes back: the server sends a client its events in order.
+class XRoundTrip : public QAbstractNativeEventFilter {
+public:
+    bool back = false;
+    xcb_window_t window = 0;
+    xcb_atom_t atom = 0;
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if (type == "xcb_generic_event_t" && (event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+            const auto* property = static_cast<const xcb_property_notify_event_t*>(message);
+            back = back || (property->window == window && property->atom == atom);
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+// Changes a property of the test's own on the window, through the program's
+// connection to the X server; returns the property's atom (0 without X).
+unsigned long changeTestProperty(unsigned long window);
 
 class UnseenTest : public FormsFixture {
     Q_OBJECT
@@ -25,7 +70,7 @@ class UnseenTest : public FormsFixture {
     {
         QProcess xprop;
         xprop.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
-        return xprop.waitForFinished() && xprop.readAllStandardOutput().contains("window id");
+        return xprop.waitForFinished(guardMsecs) && xprop.readAllStandardOutput().contains("window id");
     }
 
     QLabel* countdown() { return Form1->armedPanel()->findChild<QLabel*>(QStringLiteral("countdown")); }
@@ -38,18 +83,37 @@ class UnseenTest : public FormsFixture {
     }
 
     // A tick as the timer gives it, through its own path: the wait after
-    // it is worked out from the clock's reading.
+    // it is worked out from the clock's reading. Its signal, from the event
+    // loop: a late word from the X server on the window's sight restarts
+    // the timer, which would then never fire a start of the test's.
     void tickAt(int h, int m, int s)
     {
         fakeClock.set(h, m, s, 1);
         QSignalSpy fired(Form1->Timer1, &QTimer::timeout);
-        // A late word from the X server on the window's sight restarts the
-        // timer: started again until it fires.
-        for (int tries = 0; tries < 5 && fired.isEmpty(); ++tries) {
-            Form1->Timer1->start(0);
-            fired.wait(1000);
-        }
-        QVERIFY(!fired.isEmpty());
+        QVERIFY(QMetaObject::invokeMethod(Form1->Timer1, "timeout", Qt::QueuedConnection));
+        QTRY_COMPARE(fired.count(), 1);
+    }
+
+    // What the program has been told of the windows' sight up to now, it
+    // has heard.
+    void xServerCaughtUp()
+    {
+        XRoundTrip trip;
+        trip.window = xcb_window_t(Form1->winId());
+        QCoreApplication::instance()->installNativeEventFilter(&trip);
+        trip.atom = xcb_atom_t(changeTestProperty(trip.window));
+        const bool back = trip.atom && QTest::qWaitFor([&] { return trip.back; }, guardMsecs);
+        QCoreApplication::instance()->removeNativeEventFilter(&trip);
+        QVERIFY(back);
+    }
+
+    // A repaint asked for up to now has been done (or left for a window
+    // that is not exposed).
+    void pendingPaintsDone()
+    {
+        LastInQueue last;
+        QCoreApplication::postEvent(&last, new QEvent(QEvent::User), Qt::LowEventPriority);
+        QTRY_VERIFY(last.delivered);
     }
 
     void armFor(int h, int m, int s, int setHour, int setMinute)
@@ -89,7 +153,7 @@ class UnseenTest : public FormsFixture {
             cover->setGeometry(QRect(main.center(), QSize(200, 200)));
             cover->show();
         }
-        QVERIFY(QTest::qWaitForWindowExposed(cover.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(cover.get(), guardMsecs));
         cover->raise();
         if (how == QLatin1String("covered"))
             QTRY_VERIFY(cover->frameGeometry().contains(main));
@@ -127,10 +191,12 @@ private slots:
         QTRY_COMPARE(Form1->Timer1->interval(), 37000);
         countdown()->installEventFilter(this);
         countdownPaints = 0;
+        const QString unseen = countdown()->text();
         tickAt(14, 36, 57);
         QCOMPARE(Form1->plejer->preparedURL(), film);
         QCOMPARE(Form1->Timer1->interval(), 3000);
-        QTest::qWait(200);
+        QCOMPARE(countdown()->text(), unseen);
+        pendingPaintsDone();
         QCOMPARE(countdownPaints, 0);
         // The minute itself: the film shows, and the window with it.
         tickAt(14, 37, 0);
@@ -185,8 +251,9 @@ private slots:
         if (outOfSight) {
             QTRY_VERIFY(Form1->Timer1->interval() > 1000);
         } else {
-            // What shows of it is still seen changing.
-            QTest::qWait(300);
+            // What shows of it is still seen changing, whatever the X server
+            // has said of the cover.
+            xServerCaughtUp();
             tickAt(14, 30, 1);
             QCOMPARE(Form1->Timer1->interval(), 1000);
             QCOMPARE(countdown()->text(), QStringLiteral("za 6 min 59 s"));
@@ -235,3 +302,23 @@ int main(int argc, char** argv)
     return QTest::qExec(&test, argc, argv);
 }
 #include "tst_unseen.moc"
+
+// Last, as the X headers define None, Bool and more as macros.
+#include <QtGui/qguiapplication_platform.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+unsigned long changeTestProperty(unsigned long window)
+{
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    Display* display = x11 ? x11->display() : nullptr;
+    if (!display)
+        return 0;
+    const Atom atom = XInternAtom(display, "_PUSTIFILM_TEST_ROUND_TRIP", False);
+    const long value = 1;
+    XChangeProperty(display, Window(window), atom, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&value), 1);
+    XFlush(display);
+    return atom;
+}
