@@ -5,12 +5,17 @@
 
 #include "guard.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTest>
 
-// Sanitizer builds start slowly and check for leaks as the process ends,
-// which takes time.
+// Limits of the program's own behaviour, never waits: a test waits for the
+// event itself, up to guardMsecs. How soon it starts is bench/'s to measure
+// (start-up to the painted window, beside a bare Qt window); how soon it
+// ends is judged by EndTimer, without the machine's own delay. Sanitizer
+// builds start slowly and check for leaks as the process ends, which takes
+// time.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr int exitWithinMsecs = 5000;
 constexpr int startWithinMsecs = 60000;
@@ -29,7 +34,7 @@ inline QString findWindow(const QString& title, int timeoutMs = guardMsecs)
         QProcess xdotool;
         xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
                                                   QStringLiteral("--name"), QLatin1Char('^') + title + QLatin1Char('$')});
-        xdotool.waitForFinished();
+        xdotool.waitForFinished(guardMsecs);
         const QString id = QString::fromLatin1(xdotool.readAllStandardOutput()).split(QLatin1Char('\n')).value(0);
         if (!id.isEmpty())
             return id;
@@ -54,9 +59,46 @@ inline void xdotool(const QStringList& args)
 {
     QProcess p;
     p.start(QStringLiteral("xdotool"), args);
-    QVERIFY(p.waitForFinished());
+    QVERIFY(p.waitForFinished(guardMsecs));
     QCOMPARE(p.exitCode(), 0);
 }
+
+// Times a process's end from now, with the machine's own delay taken out: a
+// small Qt program (this test, listing its functions) is started at the same
+// moment, and what it takes from its start to its end is what this machine,
+// however busy, adds to any program's end right then.
+class EndTimer {
+public:
+    explicit EndTimer(QProcess& process) : m_process(process)
+    {
+        QObject::connect(&m_process, &QProcess::finished, &m_context, [this] { m_ended = m_clock.elapsed(); });
+        QObject::connect(&m_reference, &QProcess::finished, &m_context, [this] { m_referenceEnded = m_clock.elapsed(); });
+        m_reference.setStandardOutputFile(QProcess::nullDevice());
+        m_reference.setStandardErrorFile(QProcess::nullDevice());
+        m_clock.start();
+        m_reference.start(QCoreApplication::applicationFilePath(), {QStringLiteral("-functions")});
+    }
+    // Both ended, within the guard.
+    bool wait()
+    {
+        return QTest::qWaitFor([this] { return m_ended >= 0 && m_referenceEnded >= 0; }, guardMsecs);
+    }
+    qint64 msecs() const { return m_ended; }
+    qint64 referenceMsecs() const { return m_referenceEnded; }
+    qint64 ownMsecs() const { return m_ended - m_referenceEnded; }
+    QString figures() const
+    {
+        return QStringLiteral("ended after %1 ms; a small Qt program took %2 ms meanwhile").arg(m_ended).arg(m_referenceEnded);
+    }
+
+private:
+    QProcess& m_process;
+    QProcess m_reference;
+    QObject m_context;
+    QElapsedTimer m_clock;
+    qint64 m_ended = -1;
+    qint64 m_referenceEnded = -1;
+};
 
 // Clicks at a point of the main window's client area (no window manager
 // here, so the client area starts at the window's position, 222,113).
