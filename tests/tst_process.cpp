@@ -272,18 +272,21 @@ private slots:
         } else if (state == QLatin1String("playing with sound")) {
             // The sound output is the last part of the player to close.
             film << films.filePath(QStringLiteral("zvuk.avi"));
-            QCOMPARE(QProcess::execute(QStringLiteral("ffmpeg"),
-                                       {"-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=160x120:rate=10", "-f",
-                                        "lavfi", "-i", "sine=frequency=440", "-t", "40", "-c:v", "mpeg4", "-c:a",
-                                        "libmp3lame", "-shortest", film.constFirst()}),
-                     0);
+            QProcess ffmpeg;
+            ffmpeg.setProcessChannelMode(QProcess::ForwardedChannels);
+            ffmpeg.start(QStringLiteral("ffmpeg"), {"-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=160x120:rate=10", "-f",
+                                                    "lavfi", "-i", "sine=frequency=440", "-t", "40", "-c:v", "mpeg4", "-c:a",
+                                                    "libmp3lame", "-shortest", film.constFirst()});
+            QVERIFY(ffmpeg.waitForFinished(guardMsecs));
+            QCOMPARE(ffmpeg.exitCode(), 0);
             state = QStringLiteral("playing");
         }
         start({}, film);
         const QString main = findWindow(QStringLiteral("Form1"));
         QVERIFY(!main.isEmpty());
         if (state != QLatin1String("idle") && state != QLatin1String("dialog")) {
-            const QDateTime setAt = atAFreshMinute();
+            // Only a film to play needs its minute; the message says any.
+            const QDateTime setAt = state == QLatin1String("playing") ? atAFreshMinute() : QDateTime::currentDateTime();
             QVERIFY(setAt.isValid());
             clickInMainWindow(400, 80);
             // Matched in ASCII: under the C locale Qt writes the old-style
@@ -364,18 +367,18 @@ private slots:
             QVERIFY(arm.open(QIODevice::WriteOnly));
         }
         xdotool({"key", "Return"});
+        const QByteArray note = minuteNote(setAt);
+        qInfo("%s", note.constData());
         if (trick == QLatin1String("stall")) {
             // The player waits for the file; nothing else does. Every check
             // of the film comes before the player reads it, and no answer
             // of the player's after: no box once it is stuck in the read.
             QVERIFY(windowGone(QStringLiteral("Pustifilm")));
-            const QByteArray note = minuteNote(setAt);
-            qInfo("%s", note.constData());
             QVERIFY2(QTest::qWaitFor([&] { return QFileInfo::exists(stalled); }, guardMsecs), note.constData());
             QVERIFY(findWindow(QStringLiteral("Pustifilm"), 0).isEmpty());
         } else {
             const QString error = otherWindow(QStringLiteral("Pustifilm"), message);
-            QVERIFY2(!error.isEmpty(), "no error box for the FIFO");
+            QVERIFY2(!error.isEmpty(), (QByteArrayLiteral("no error box for the FIFO: ") + note).constData());
             QCOMPARE(QFileInfo(link).symLinkTarget(), fifo);
             xdotool({"windowfocus", "--sync", error});
             QVERIFY(hasFocus(error));

@@ -156,7 +156,9 @@ class ShapesTest : public FormsFixture {
         QProcess sh;
         sh.setWorkingDirectory(dir.path());
         sh.start(QStringLiteral("sh"), {QStringLiteral("-c"), script});
-        if (!sh.waitForFinished(guardMsecs) || sh.exitCode() != 0) {
+        // The slowest step of any test, not a wait for the program: a 4K
+        // film takes 9 s beside 15 busy loops. The guard four times over.
+        if (!sh.waitForFinished(4 * guardMsecs) || sh.exitCode() != 0) {
             qWarning("%s", sh.readAllStandardError().constData());
             return false;
         }
