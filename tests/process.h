@@ -69,9 +69,9 @@ inline void xdotool(const QStringList& args)
 // however busy, adds to any program's end right then.
 class EndTimer {
 public:
-    explicit EndTimer(QProcess& process) : m_process(process)
+    explicit EndTimer(QProcess& process)
     {
-        QObject::connect(&m_process, &QProcess::finished, &m_context, [this] { m_ended = m_clock.elapsed(); });
+        QObject::connect(&process, &QProcess::finished, &m_context, [this] { m_ended = m_clock.elapsed(); });
         QObject::connect(&m_reference, &QProcess::finished, &m_context, [this] { m_referenceEnded = m_clock.elapsed(); });
         m_reference.setStandardOutputFile(QProcess::nullDevice());
         m_reference.setStandardErrorFile(QProcess::nullDevice());
@@ -83,8 +83,6 @@ public:
     {
         return QTest::qWaitFor([this] { return m_ended >= 0 && m_referenceEnded >= 0; }, guardMsecs);
     }
-    qint64 msecs() const { return m_ended; }
-    qint64 referenceMsecs() const { return m_referenceEnded; }
     qint64 ownMsecs() const { return m_ended - m_referenceEnded; }
     QString figures() const
     {
@@ -92,7 +90,6 @@ public:
     }
 
 private:
-    QProcess& m_process;
     QProcess m_reference;
     QObject m_context;
     QElapsedTimer m_clock;
