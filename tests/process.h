@@ -10,6 +10,8 @@
 #include <QProcess>
 #include <QTest>
 
+#include <algorithm>
+
 // Limits of the program's own behaviour, never waits: a test waits for the
 // event itself, up to guardMsecs. How soon it starts is bench/'s to measure
 // (start-up to the painted window, beside a bare Qt window); how soon it
@@ -64,37 +66,56 @@ inline void xdotool(const QStringList& args)
 }
 
 // Times a process's end from now, with the machine's own delay taken out: a
-// small Qt program (this test, listing its functions) is started at the same
-// moment, and what it takes from its start to its end is what this machine,
-// however busy, adds to any program's end right then.
+// small Qt program (this test, listing its functions) is run over and over
+// from the same moment until the process has ended, and the longest it took
+// to start and end is what this machine, however busy, added to any
+// program's end right then (a busy machine stalls a program for a second at
+// a time, now and then, which one run alone may miss).
 class EndTimer {
 public:
     explicit EndTimer(QProcess& process)
     {
         QObject::connect(&process, &QProcess::finished, &m_context, [this] { m_ended = m_clock.elapsed(); });
-        QObject::connect(&m_reference, &QProcess::finished, &m_context, [this] { m_referenceEnded = m_clock.elapsed(); });
+        QObject::connect(&m_reference, &QProcess::finished, &m_context, [this] {
+            m_longest = std::max(m_longest, m_clock.elapsed() - m_referenceStarted);
+            ++m_references;
+            if (m_ended < 0)
+                startReference();
+        });
         m_reference.setStandardOutputFile(QProcess::nullDevice());
         m_reference.setStandardErrorFile(QProcess::nullDevice());
         m_clock.start();
-        m_reference.start(QCoreApplication::applicationFilePath(), {QStringLiteral("-functions")});
+        startReference();
     }
-    // Both ended, within the guard.
+    // The process ended, and the reference run under way then too, within
+    // the guard.
     bool wait()
     {
-        return QTest::qWaitFor([this] { return m_ended >= 0 && m_referenceEnded >= 0; }, guardMsecs);
+        return QTest::qWaitFor([this] { return m_ended >= 0 && m_reference.state() == QProcess::NotRunning; }, guardMsecs);
     }
-    qint64 ownMsecs() const { return m_ended - m_referenceEnded; }
+    qint64 ownMsecs() const { return m_ended - m_longest; }
     QString figures() const
     {
-        return QStringLiteral("ended after %1 ms; a small Qt program took %2 ms meanwhile").arg(m_ended).arg(m_referenceEnded);
+        return QStringLiteral("ended after %1 ms; a small Qt program, run %2 meanwhile, took up to %3 ms")
+            .arg(m_ended)
+            .arg(m_references == 1 ? QStringLiteral("once") : QStringLiteral("%1 times").arg(m_references))
+            .arg(m_longest);
     }
 
 private:
+    void startReference()
+    {
+        m_referenceStarted = m_clock.elapsed();
+        m_reference.start(QCoreApplication::applicationFilePath(), {QStringLiteral("-functions")});
+    }
+
     QProcess m_reference;
     QObject m_context;
     QElapsedTimer m_clock;
     qint64 m_ended = -1;
-    qint64 m_referenceEnded = -1;
+    qint64 m_referenceStarted = 0;
+    qint64 m_longest = 0;
+    int m_references = 0;
 };
 
 // Clicks at a point of the main window's client area (no window manager

@@ -67,10 +67,11 @@ bool filmMovesOnScreen()
 // the program's clock is the system's, so that minute must outlast opening
 // the window, confirming it and the tick after. Returns once at least this
 // much of a minute is left (the next one begun, if need be), with the time.
+// (It takes up to 1 s here beside 15 busy loops, 4 s under sanitizers.)
 #if defined(__SANITIZE_ADDRESS__)
-constexpr int settingMsecs = 30000;
+constexpr int settingMsecs = 20000;
 #else
-constexpr int settingMsecs = 15000;
+constexpr int settingMsecs = 10000;
 #endif
 
 int msecsLeftInMinute() { return 60000 - QTime::currentTime().msecsSinceStartOfDay() % 60000; }
