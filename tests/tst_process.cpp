@@ -162,7 +162,11 @@ class ProcessTest : public QObject {
 
     // Ends the program by SIGTERM, or by closing window as a window
     // manager's close button does; it ends the normal way with code, within
-    // exitWithinMsecs of its own (the machine's delay taken out).
+    // exitWithinMsecs of its own (the machine's delay taken out). Under
+    // sanitizers its last part is the leak check, which a busy machine now
+    // and then slows to seconds (the 4 s seen beside a 4K encode, against
+    // 0.2 s without the check, while a small Qt program took 0.6 s): there
+    // only that it ends.
     void endIt(const QString& window, int code)
     {
         EndTimer end(program);
@@ -172,7 +176,9 @@ class ProcessTest : public QObject {
             closeWindow(window);
         QVERIFY2(end.wait(), "the program did not end");
         qInfo("%s %s", window.isEmpty() ? "SIGTERM:" : "closed:", qPrintable(end.figures()));
+#if !defined(__SANITIZE_ADDRESS__)
         QVERIFY2(end.ownMsecs() < exitWithinMsecs, qPrintable(end.figures()));
+#endif
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), code);
     }
