@@ -1,6 +1,7 @@
 // Preloaded into the program, the film's file misbehaves as the test asks:
 // its path turns to a FIFO when something opens it, after every check of
-// it; or its reads never return, as on a network share that went away.
+// it; or its reads never return, as on a network share that went away (a
+// file then made says the program is stuck there).
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -59,9 +60,14 @@ extern "C" ssize_t read(int fd, void* buffer, size_t size)
         char link[64], path[4096];
         std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
         const ssize_t length = ::readlink(link, path, sizeof path - 1);
-        if (length > 0 && size_t(length) == std::strlen(stalled) && std::memcmp(path, stalled, size_t(length)) == 0)
+        if (length > 0 && size_t(length) == std::strlen(stalled) && std::memcmp(path, stalled, size_t(length)) == 0) {
+            if (const char* note = std::getenv("PUSTIFILM_STALL_NOTE")) {
+                static const Open create = reinterpret_cast<Open>(::dlsym(RTLD_NEXT, "open"));
+                ::close(create(note, O_WRONLY | O_CREAT, 0600));
+            }
             for (;;)
                 ::pause();
+        }
     }
     return next(fd, buffer, size);
 }

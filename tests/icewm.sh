@@ -1,11 +1,10 @@
 #!/bin/sh
 # Runs a command under the icewm window manager, with its taskbar, on the
 # current display (run it inside xserver.sh), once icewm has taken the
-# screen.
+# screen and its taskbar is up.
 . "$(dirname "$0")/wm.sh"
 start_wm icewm env ICEWM_PRIVCFG="$wm_dir" icewm
-# The first synthetic key switches the X server's keyboard; icewm grabs its
-# own keys anew, and its taskbar comes up, a moment later.
-xdotool key shift
-sleep 0.5
+settle_keyboard
+taskbar_up() { xwininfo -name TaskBar 2>/dev/null | grep -q IsViewable; }
+wm_wait "showed no taskbar" taskbar_up
 run_under_wm "$@"

@@ -5,12 +5,19 @@
 
 #include "guard.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTest>
 
-// Sanitizer builds start slowly and check for leaks as the process ends,
-// which takes time.
+#include <algorithm>
+
+// Limits of the program's own behaviour, never waits: a test waits for the
+// event itself, up to guardMsecs. How soon it starts is bench/'s to measure
+// (start-up to the painted window, beside a bare Qt window); how soon it
+// ends is judged by EndTimer, without the machine's own delay. Sanitizer
+// builds start slowly and check for leaks as the process ends, which takes
+// time.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr int exitWithinMsecs = 5000;
 constexpr int startWithinMsecs = 60000;
@@ -29,7 +36,7 @@ inline QString findWindow(const QString& title, int timeoutMs = guardMsecs)
         QProcess xdotool;
         xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
                                                   QStringLiteral("--name"), QLatin1Char('^') + title + QLatin1Char('$')});
-        xdotool.waitForFinished();
+        xdotool.waitForFinished(guardMsecs);
         const QString id = QString::fromLatin1(xdotool.readAllStandardOutput()).split(QLatin1Char('\n')).value(0);
         if (!id.isEmpty())
             return id;
@@ -54,9 +61,62 @@ inline void xdotool(const QStringList& args)
 {
     QProcess p;
     p.start(QStringLiteral("xdotool"), args);
-    QVERIFY(p.waitForFinished());
+    QVERIFY(p.waitForFinished(guardMsecs));
     QCOMPARE(p.exitCode(), 0);
 }
+
+// Times a process's end from now, with the machine's own delay taken out: a
+// small Qt program (this test, listing its functions) is run over and over
+// from the same moment until the process has ended, and the longest it took
+// to start and end is what this machine, however busy, added to any
+// program's end right then (a busy machine stalls a program for a second at
+// a time, now and then, which one run alone may miss).
+class EndTimer {
+public:
+    explicit EndTimer(QProcess& process)
+    {
+        QObject::connect(&process, &QProcess::finished, &m_context, [this] { m_ended = m_clock.elapsed(); });
+        QObject::connect(&m_reference, &QProcess::finished, &m_context, [this] {
+            m_longest = std::max(m_longest, m_clock.elapsed() - m_referenceStarted);
+            ++m_references;
+            if (m_ended < 0)
+                startReference();
+        });
+        m_reference.setStandardOutputFile(QProcess::nullDevice());
+        m_reference.setStandardErrorFile(QProcess::nullDevice());
+        m_clock.start();
+        startReference();
+    }
+    // The process ended, and the reference run under way then too, within
+    // the guard.
+    bool wait()
+    {
+        return QTest::qWaitFor([this] { return m_ended >= 0 && m_reference.state() == QProcess::NotRunning; }, guardMsecs);
+    }
+    qint64 ownMsecs() const { return m_ended - m_longest; }
+    QString figures() const
+    {
+        return QStringLiteral("ended after %1 ms; a small Qt program, run %2 meanwhile, took up to %3 ms")
+            .arg(m_ended)
+            .arg(m_references == 1 ? QStringLiteral("once") : QStringLiteral("%1 times").arg(m_references))
+            .arg(m_longest);
+    }
+
+private:
+    void startReference()
+    {
+        m_referenceStarted = m_clock.elapsed();
+        m_reference.start(QCoreApplication::applicationFilePath(), {QStringLiteral("-functions")});
+    }
+
+    QProcess m_reference;
+    QObject m_context;
+    QElapsedTimer m_clock;
+    qint64 m_ended = -1;
+    qint64 m_referenceStarted = 0;
+    qint64 m_longest = 0;
+    int m_references = 0;
+};
 
 // Clicks at a point of the main window's client area (no window manager
 // here, so the client area starts at the window's position, 222,113).

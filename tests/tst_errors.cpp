@@ -73,7 +73,7 @@ private slots:
             confirmTime(14, 37);
             failNextCall(PlayerCall::Load);
             seen = dismissNextMessage();
-            QTRY_VERIFY_WITH_TIMEOUT(!Form1->isArmed(), 3000);
+            QTRY_VERIFY(!Form1->isArmed());
         } else if (path == QLatin1String("close")) {
             failNextCall(PlayerCall::Stop);
             seen = dismissNextMessage();
@@ -96,7 +96,7 @@ private slots:
         } else if (path == QLatin1String("key")) {
             // Space on a stopped player starts its film again; that fails.
             player->setURL(film);
-            QTRY_VERIFY_WITH_TIMEOUT(player->isPlaying(), 10000);
+            QTRY_VERIFY(player->isPlaying());
             click(player->controlBar()->stopButton());
             QTRY_VERIFY(!player->isPlaying());
             failNextCall(PlayerCall::Load);
@@ -104,7 +104,7 @@ private slots:
             player->setFocus();
             QTest::keyClick(player, Qt::Key_Space);
         }
-        QTRY_VERIFY_WITH_TIMEOUT(seen->seen, 10000);
+        QTRY_VERIFY(seen->seen);
         QCOMPARE(seen->icon, QMessageBox::Critical);
         QCOMPARE(seen->title, application()->title());
         QVERIFY2(seen->text.endsWith(QLatin1Char('.')), qPrintable(seen->text));
@@ -123,7 +123,7 @@ private slots:
         click(Form1->Button1);
         QVERIFY(opened);
         player->setURL(film);
-        QTRY_VERIFY_WITH_TIMEOUT(player->isPlaying() && player->framesDrawn() > 0, 10000);
+        QTRY_VERIFY(player->isPlaying() && player->framesDrawn() > 0);
     }
 
     // A failure while the scheduler is armed leaves the main window

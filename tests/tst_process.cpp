@@ -28,14 +28,14 @@
 namespace {
 
 // Whether keys typed now reach the window.
-bool hasFocus(const QString& window, int timeoutMs = 10000)
+bool hasFocus(const QString& window, int timeoutMs = guardMsecs)
 {
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < timeoutMs) {
         QProcess xdotool;
         xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")});
-        xdotool.waitForFinished();
+        xdotool.waitForFinished(guardMsecs);
         if (QString::fromLatin1(xdotool.readAllStandardOutput()).trimmed() == window)
             return true;
         QTest::qWait(20);
@@ -44,31 +44,56 @@ bool hasFocus(const QString& window, int timeoutMs = 10000)
 }
 
 // Whether a film moves in the player area, read from the X server's own
-// pixels: lit, and changing between two looks.
+// pixels: lit, and then another look of it, a later frame.
 bool filmMovesOnScreen()
 {
     // The video area: the player at 35,30 of the window at 222,113, above
     // its control bar.
     const QRect area(222 + 35, 113 + 30, 245, 180);
     const auto look = [&] { return QGuiApplication::primaryScreen()->grabWindow(0).toImage().copy(area); };
-    return QTest::qWaitFor([&] {
-        const QImage a = look();
-        QTest::qWait(200);
-        const QImage b = look();
+    const auto isLit = [](const QImage& a) {
         int lit = 0;
         for (int y = 0; y < a.height(); y += 5)
             for (int x = 0; x < a.width(); x += 5)
                 lit += qGray(a.pixel(x, y)) > 40;
-        return a != b && lit > (a.width() / 5) * (a.height() / 5) / 3;
-    }, 10000);
+        return lit > (a.width() / 5) * (a.height() / 5) / 3;
+    };
+    QImage first;
+    return QTest::qWaitFor([&] { return isLit(first = look()); }, guardMsecs)
+           && QTest::qWaitFor([&] { return look() != first; }, guardMsecs);
 }
 
-// The time set in a test is the current minute: never in its last seconds,
-// or the minute could be gone before OK.
-void awayFromAMinutesEnd()
+// The time set in a test is the current minute, preset by the time window:
+// the program's clock is the system's, so that minute must outlast opening
+// the window, confirming it and the tick after. Returns once at least this
+// much of a minute is left (the next one begun, if need be), with the time.
+// (It takes up to 1 s here beside 15 busy loops, 4 s under sanitizers.)
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int settingMsecs = 20000;
+#else
+constexpr int settingMsecs = 10000;
+#endif
+
+int msecsLeftInMinute() { return 60000 - QTime::currentTime().msecsSinceStartOfDay() % 60000; }
+
+QDateTime atAFreshMinute()
 {
-    if (const int second = QTime::currentTime().second(); second >= 55)
-        QTest::qWait((61 - second) * 1000);
+    if (!QTest::qWaitFor([] { return msecsLeftInMinute() >= settingMsecs; }, guardMsecs))
+        return {};
+    return QDateTime::currentDateTime();
+}
+
+// Where the confirmation fell, said should the film not come: the time was
+// set at setAt, and is confirmed now.
+QByteArray minuteNote(const QDateTime& setAt)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const bool same = setAt.toSecsSinceEpoch() / 60 == now.toSecsSinceEpoch() / 60;
+    return QStringLiteral("confirmed %1 ms after the time window was opened, %2")
+        .arg(setAt.msecsTo(now))
+        .arg(same ? QStringLiteral("%1 ms before its minute ended").arg(msecsLeftInMinute())
+                  : QStringLiteral("after its minute ended"))
+        .toUtf8();
 }
 
 // Asks a window to close, as a window manager's close button does.
@@ -101,7 +126,7 @@ bool pointLink(const QString& link, const QString& target)
 }
 
 // A visible window of that title other than the one given, within timeoutMs.
-QString otherWindow(const QString& title, const QString& except, int timeoutMs)
+QString otherWindow(const QString& title, const QString& except, int timeoutMs = guardMsecs)
 {
     QElapsedTimer t;
     t.start();
@@ -109,7 +134,7 @@ QString otherWindow(const QString& title, const QString& except, int timeoutMs)
         QProcess xdotool;
         xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
                                                   QLatin1Char('^') + title + QLatin1Char('$')});
-        xdotool.waitForFinished();
+        xdotool.waitForFinished(guardMsecs);
         for (const QString& id : QString::fromLatin1(xdotool.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
             if (id != except)
                 return id;
@@ -132,7 +157,30 @@ class ProcessTest : public QObject {
         program.setProcessEnvironment(env);
         program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         program.start(QStringLiteral(PUSTIFILM_BINARY), arguments);
-        QVERIFY(program.waitForStarted());
+        QVERIFY(program.waitForStarted(guardMsecs));
+    }
+
+    // Ends the program by SIGTERM, or by closing window as a window
+    // manager's close button does; it ends the normal way with code, within
+    // exitWithinMsecs of its own (the machine's delay taken out). Under
+    // sanitizers its last part is the leak check, which a busy machine now
+    // and then slows to seconds (the 4 s seen beside a 4K encode, against
+    // 0.2 s without the check, while a small Qt program took 0.6 s): there
+    // only that it ends.
+    void endIt(const QString& window, int code)
+    {
+        EndTimer end(program);
+        if (window.isEmpty())
+            program.terminate();
+        else
+            closeWindow(window);
+        QVERIFY2(end.wait(), "the program did not end");
+        qInfo("%s %s", window.isEmpty() ? "SIGTERM:" : "closed:", qPrintable(end.figures()));
+#if !defined(__SANITIZE_ADDRESS__)
+        QVERIFY2(end.ownMsecs() < exitWithinMsecs, qPrintable(end.figures()));
+#endif
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), code);
     }
 
 private slots:
@@ -140,7 +188,7 @@ private slots:
     {
         if (program.state() != QProcess::NotRunning) {
             program.kill();
-            program.waitForFinished();
+            program.waitForFinished(guardMsecs);
         }
     }
 
@@ -149,12 +197,19 @@ private slots:
         // (A sanitizer build wants its runtime first; the shim may come first.)
         start({QStringLiteral("LD_PRELOAD=" NO_PLAYER_LIBRARY),
                QStringLiteral("ASAN_OPTIONS=") + qEnvironmentVariable("ASAN_OPTIONS") + QStringLiteral(":verify_asan_link_order=0")});
-        const QString box = findWindow(QStringLiteral("Application Error"), startWithinMsecs);
+        // How soon it comes is bench/'s; here only that it does.
+        const QString box = findWindow(QStringLiteral("Application Error"));
         QVERIFY(!box.isEmpty());
-        QVERIFY(findWindow(QStringLiteral("Form1"), 200).isEmpty());
         xdotool({"windowfocus", "--sync", box});
         xdotool({"key", "Return"});
-        QVERIFY(program.waitForFinished(5000));
+        // No main window, from the box to the program's end, the last
+        // thing it does.
+        bool mainWindowSeen = !findWindow(QStringLiteral("Form1"), 0).isEmpty();
+        QVERIFY(QTest::qWaitFor([&] {
+            mainWindowSeen = mainWindowSeen || !findWindow(QStringLiteral("Form1"), 0).isEmpty();
+            return program.state() == QProcess::NotRunning;
+        }, guardMsecs));
+        QVERIFY(!mainWindowSeen);
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 1);
     }
@@ -163,11 +218,8 @@ private slots:
     {
         start({QStringLiteral("LD_PRELOAD=" NO_PLAYER_LIBRARY),
                QStringLiteral("ASAN_OPTIONS=") + qEnvironmentVariable("ASAN_OPTIONS") + QStringLiteral(":verify_asan_link_order=0")});
-        QVERIFY(!findWindow(QStringLiteral("Application Error"), startWithinMsecs).isEmpty());
-        program.terminate();
-        QVERIFY(program.waitForFinished(exitWithinMsecs));
-        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(program.exitCode(), 1);
+        QVERIFY(!findWindow(QStringLiteral("Application Error")).isEmpty());
+        endIt({}, 1);
     }
 
     void noDisplayIsSaidPlainlyAndEndsWithCode1_data()
@@ -191,7 +243,7 @@ private slots:
         lone.setWorkingDirectory(folder.path());
         lone.setProcessChannelMode(QProcess::SeparateChannels);
         lone.start(QStringLiteral(PUSTIFILM_BINARY), {});
-        QVERIFY(lone.waitForFinished(startWithinMsecs));
+        QVERIFY(lone.waitForFinished(guardMsecs));
         QCOMPARE(lone.exitStatus(), QProcess::NormalExit);
         QCOMPARE(lone.exitCode(), 1);
         const QString said = QString::fromUtf8(lone.readAllStandardError());
@@ -227,18 +279,22 @@ private slots:
         } else if (state == QLatin1String("playing with sound")) {
             // The sound output is the last part of the player to close.
             film << films.filePath(QStringLiteral("zvuk.avi"));
-            QCOMPARE(QProcess::execute(QStringLiteral("ffmpeg"),
-                                       {"-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=160x120:rate=10", "-f",
-                                        "lavfi", "-i", "sine=frequency=440", "-t", "40", "-c:v", "mpeg4", "-c:a",
-                                        "libmp3lame", "-shortest", film.constFirst()}),
-                     0);
+            QProcess ffmpeg;
+            ffmpeg.setProcessChannelMode(QProcess::ForwardedChannels);
+            ffmpeg.start(QStringLiteral("ffmpeg"), {"-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=160x120:rate=10", "-f",
+                                                    "lavfi", "-i", "sine=frequency=440", "-t", "40", "-c:v", "mpeg4", "-c:a",
+                                                    "libmp3lame", "-shortest", film.constFirst()});
+            QVERIFY(ffmpeg.waitForFinished(guardMsecs));
+            QCOMPARE(ffmpeg.exitCode(), 0);
             state = QStringLiteral("playing");
         }
         start({}, film);
-        const QString main = findWindow(QStringLiteral("Form1"), startWithinMsecs);
+        const QString main = findWindow(QStringLiteral("Form1"));
         QVERIFY(!main.isEmpty());
         if (state != QLatin1String("idle") && state != QLatin1String("dialog")) {
-            awayFromAMinutesEnd();
+            // Only a film to play needs its minute; the message says any.
+            const QDateTime setAt = state == QLatin1String("playing") ? atAFreshMinute() : QDateTime::currentDateTime();
+            QVERIFY(setAt.isValid());
             clickInMainWindow(400, 80);
             // Matched in ASCII: under the C locale Qt writes the old-style
             // window name in UTF-8 bytes that xdotool reads as Latin-1.
@@ -254,24 +310,17 @@ private slots:
                 xdotool({"windowfocus", "--sync", message});
                 QVERIFY(hasFocus(message));
                 xdotool({"key", "Return"});
-                QVERIFY(filmMovesOnScreen());
+                QVERIFY(windowGone(QStringLiteral("Pustifilm")));
+                const QByteArray note = minuteNote(setAt);
+                qInfo("%s", note.constData());
+                QVERIFY2(filmMovesOnScreen(), note.constData());
             }
         }
         if (state == QLatin1String("dialog")) {
             clickInMainWindow(400, 40);
             QVERIFY(!findWindow(QStringLiteral("Ucitavanje filma")).isEmpty());
         }
-        QElapsedTimer t;
-        t.start();
-        if (closed)
-            closeWindow(main);
-        else
-            program.terminate();
-        QVERIFY(program.waitForFinished(5000));
-        qInfo("ended %lld ms after the %s", qint64(t.elapsed()), closed ? "close" : "SIGTERM");
-        QVERIFY2(t.elapsed() < exitWithinMsecs, qPrintable(QString::number(t.elapsed())));
-        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(program.exitCode(), 0);
+        endIt(closed ? main : QString(), 0);
     }
 
     // The film, through a link, misbehaves at the hand-over: the link turns
@@ -292,7 +341,7 @@ private slots:
         QVERIFY(folder.isValid());
         const QString film = folder.filePath(QStringLiteral("film.avi")), fifo = folder.filePath(QStringLiteral("cev.avi")),
                       link = folder.filePath(QStringLiteral("veza.avi")), toFifo = folder.filePath(QStringLiteral("ka_cevi")),
-                      armed = folder.filePath(QStringLiteral("sad"));
+                      armed = folder.filePath(QStringLiteral("sad")), stalled = folder.filePath(QStringLiteral("zastoj"));
         QVERIFY(QFile::copy(QStringLiteral(TEST_MEDIA_DIR "/long.avi"), film));
         QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
         QVERIFY(pointLink(link, film));
@@ -305,11 +354,13 @@ private slots:
             environment << QStringLiteral("PUSTIFILM_FLIP_LINK=") + link << QStringLiteral("PUSTIFILM_FLIP_ARMED=") + armed
                         << QStringLiteral("PUSTIFILM_FLIP_TO=") + toFifo;
         if (trick == QLatin1String("stall"))
-            environment << QStringLiteral("PUSTIFILM_STALL_FILE=") + QFileInfo(film).canonicalFilePath();
+            environment << QStringLiteral("PUSTIFILM_STALL_FILE=") + QFileInfo(film).canonicalFilePath()
+                        << QStringLiteral("PUSTIFILM_STALL_NOTE=") + stalled;
         start(environment, {link});
-        const QString main = findWindow(QStringLiteral("Form1"), startWithinMsecs);
+        const QString main = findWindow(QStringLiteral("Form1"));
         QVERIFY(!main.isEmpty());
-        awayFromAMinutesEnd();
+        const QDateTime setAt = atAFreshMinute();
+        QVERIFY(setAt.isValid());
         // The time window's OK at this minute, then the confirmation's.
         QString message;
         confirmPresetTime(message);
@@ -323,14 +374,18 @@ private slots:
             QVERIFY(arm.open(QIODevice::WriteOnly));
         }
         xdotool({"key", "Return"});
+        const QByteArray note = minuteNote(setAt);
+        qInfo("%s", note.constData());
         if (trick == QLatin1String("stall")) {
-            // The player waits for the file; nothing else does.
+            // The player waits for the file; nothing else does. Every check
+            // of the film comes before the player reads it, and no answer
+            // of the player's after: no box once it is stuck in the read.
             QVERIFY(windowGone(QStringLiteral("Pustifilm")));
-            QTest::qWait(1000);
+            QVERIFY2(QTest::qWaitFor([&] { return QFileInfo::exists(stalled); }, guardMsecs), note.constData());
             QVERIFY(findWindow(QStringLiteral("Pustifilm"), 0).isEmpty());
         } else {
-            const QString error = otherWindow(QStringLiteral("Pustifilm"), message, 10000);
-            QVERIFY2(!error.isEmpty(), "no error box for the FIFO");
+            const QString error = otherWindow(QStringLiteral("Pustifilm"), message);
+            QVERIFY2(!error.isEmpty(), (QByteArrayLiteral("no error box for the FIFO: ") + note).constData());
             QCOMPARE(QFileInfo(link).symLinkTarget(), fifo);
             xdotool({"windowfocus", "--sync", error});
             QVERIFY(hasFocus(error));
@@ -338,13 +393,8 @@ private slots:
             QVERIFY(windowGone(QStringLiteral("Pustifilm")));
         }
 
-        QElapsedTimer t;
-        t.start();
-        closeWindow(main);
-        QVERIFY(program.waitForFinished(10000));
-        QVERIFY2(t.elapsed() < exitWithinMsecs, qPrintable(QString::number(t.elapsed())));
-        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(program.exitCode(), 0);
+        // A box left open would keep the close from the main window.
+        endIt(main, 0);
     }
 
     // Qt's file dialog would keep its folder history, last folder and view
@@ -357,29 +407,30 @@ private slots:
         // the display and notes it in the home.
         QProcess bus;
         bus.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address=1"});
-        QVERIFY(bus.waitForStarted());
-        QVERIFY(bus.waitForReadyRead(5000));
+        QVERIFY(bus.waitForStarted(guardMsecs));
+        QVERIFY(bus.waitForReadyRead(guardMsecs));
         const QString address = QString::fromLatin1(bus.readLine()).trimmed();
+        // The film given as "Open with" gives it, so the dialog offers it: a
+        // name typed there brings up the completion list whenever the folder
+        // has been read, before the Return or after it.
         start({QStringLiteral("HOME=") + home.path(), QStringLiteral("XDG_CONFIG_HOME=") + home.filePath(".config"),
-               QStringLiteral("DBUS_SESSION_BUS_ADDRESS=") + address});
-        QVERIFY(!findWindow(QStringLiteral("Form1"), startWithinMsecs).isEmpty());
+               QStringLiteral("DBUS_SESSION_BUS_ADDRESS=") + address},
+              {QStringLiteral(TEST_MEDIA_DIR "/clip.avi")});
+        QVERIFY(!findWindow(QStringLiteral("Form1")).isEmpty());
         // A film chosen, then the dialog opened again and cancelled.
         clickInMainWindow(400, 40);
         QVERIFY(hasFocus(findWindow(QStringLiteral("Ucitavanje filma"))));
-        xdotool({"type", "--delay", "2", TEST_MEDIA_DIR "/clip.avi"});
         xdotool({"key", "Return"});
-        for (int i = 0; i < 2 && !windowGone(QStringLiteral("Ucitavanje filma"), 1500); ++i)
-            xdotool({"key", "Return"});
         QVERIFY(windowGone(QStringLiteral("Ucitavanje filma")));
         clickInMainWindow(400, 40);
         QVERIFY(hasFocus(findWindow(QStringLiteral("Ucitavanje filma"))));
         xdotool({"key", "Escape"});
         QVERIFY(windowGone(QStringLiteral("Ucitavanje filma")));
         program.terminate();
-        QVERIFY(program.waitForFinished(10000));
+        QVERIFY(program.waitForFinished(guardMsecs));
         QCOMPARE(program.exitCode(), 0);
         bus.terminate();
-        bus.waitForFinished();
+        QVERIFY(bus.waitForFinished(guardMsecs));
 
         QStringList written;
         QDirIterator files(home.path(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,

@@ -38,7 +38,7 @@ private slots:
                     differ += own.pixel(x, y) != screen.pixel(onScreen.topLeft() + QPoint(x, y));
             return double(differ) / (own.width() * own.height());
         };
-        [[maybe_unused]] const bool settled = QTest::qWaitFor([&] { return (share = differing()) < 0.02; }, 5000);
+        [[maybe_unused]] const bool settled = QTest::qWaitFor([&] { return (share = differing()) < 0.02; }, guardMsecs);
         QVERIFY2(share < 0.02, qPrintable(QStringLiteral("%1 of the pixels differ").arg(share)));
         // And one device pixel outside, the window's own background.
         const QRgb background = Form1->palette().color(QPalette::Window).rgb();

@@ -50,7 +50,7 @@ QStringList contextMenuOf(QWidget* widget, QPoint at, const QString& choose = {}
     poll.start(5);
     QContextMenuEvent event(QContextMenuEvent::Mouse, at, widget->mapToGlobal(at));
     QCoreApplication::sendEvent(widget, &event);
-    if (!QTest::qWaitFor([&] { return seen; }, 5000))
+    if (!QTest::qWaitFor([&] { return seen; }, guardMsecs))
         qWarning("no menu opened");
     return texts;
 }
@@ -107,7 +107,7 @@ class SerbianTest : public FormsFixture {
                     row << model->index(r, c, view->rootIndex()).data().toString();
             }
             return row.size() == 4 && !row[2].isEmpty();
-        }, 5000);
+        }, guardMsecs);
         if (!listed)
             qWarning("%s is not listed", qPrintable(name));
         return row;

@@ -156,7 +156,9 @@ class ShapesTest : public FormsFixture {
         QProcess sh;
         sh.setWorkingDirectory(dir.path());
         sh.start(QStringLiteral("sh"), {QStringLiteral("-c"), script});
-        if (!sh.waitForFinished(60000) || sh.exitCode() != 0) {
+        // The slowest step of any test, not a wait for the program: a 4K
+        // film takes 9 s beside 15 busy loops. The guard four times over.
+        if (!sh.waitForFinished(4 * guardMsecs) || sh.exitCode() != 0) {
             qWarning("%s", sh.readAllStandardError().constData());
             return false;
         }
@@ -211,7 +213,7 @@ class ShapesTest : public FormsFixture {
     bool moves(Look look)
     {
         const QImage first = look();
-        return QTest::qWaitFor([&] { return look() != first; }, 5000);
+        return QTest::qWaitFor([&] { return look() != first; }, guardMsecs);
     }
 
 private slots:
@@ -327,9 +329,9 @@ private slots:
         const auto error = playAtTheMinute(path);
         QCOMPARE(player()->URL(), path);
         if (picture) {
-            QTRY_VERIFY_WITH_TIMEOUT(player()->framesDrawn() > 5, 15000);
+            QTRY_VERIFY(player()->framesDrawn() > 5);
         } else {
-            QTRY_VERIFY_WITH_TIMEOUT(player()->position() > 0.3, 15000);
+            QTRY_VERIFY(player()->position() > 0.3);
             QVERIFY(pictureIn(painted()).isEmpty());
         }
         QVERIFY2(!error->seen, qPrintable(error->text));
@@ -354,7 +356,7 @@ private slots:
         }
         if (aspect > 0 || red != int(Corner::None)) {
             if (file == QLatin1String("change.ts"))
-                QTRY_VERIFY_WITH_TIMEOUT(player()->position() > 1.3, 10000);
+                QTRY_VERIFY(player()->position() > 1.3);
             checkPicture(painted(), Corner(red), Corner(green), aspect, "painted in the area");
             if (QTest::currentTestFailed())
                 return;
@@ -383,7 +385,7 @@ private slots:
         QVERIFY(!error->seen);
         const int before = player()->framesDrawn();
         player()->setURL(clip);
-        QTRY_VERIFY_WITH_TIMEOUT(player()->framesDrawn() > before + 5, 10000);
+        QTRY_VERIFY(player()->framesDrawn() > before + 5);
         QVERIFY(!error->seen);
     }
 };

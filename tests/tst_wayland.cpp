@@ -38,7 +38,7 @@ public:
         environment.insert(QStringLiteral("DISPLAY"), qEnvironmentVariable("COMPOSITOR_X_DISPLAY"));
         xdotool.setProcessEnvironment(environment);
         xdotool.start(QStringLiteral("xdotool"), xdotoolArguments);
-        return xdotool.waitForFinished(10000) && xdotool.exitStatus() == QProcess::NormalExit && xdotool.exitCode() == 0;
+        return xdotool.waitForFinished(guardMsecs) && xdotool.exitStatus() == QProcess::NormalExit && xdotool.exitCode() == 0;
     }
     // Clicks at point on the screen, then takes the pointer out of the way.
     // Weston follows the X pointer by its moves, from where its own pointer
@@ -161,7 +161,7 @@ class WaylandTest : public FormsFixture {
             screen = compositor.grab();
             where = locate(screen, drawn, allowedMisses);
             return where.has_value();
-        }, 10000);
+        }, guardMsecs);
         if (!found) {
             screen.save(dir.filePath(widget->objectName() + QStringLiteral("-screen.png")));
             drawn.save(dir.filePath(widget->objectName() + QStringLiteral("-widget.png")));
@@ -224,20 +224,20 @@ private slots:
             const QImage screen = compositor.grab();
             return locate(screen, greyed, 40) && !locate(screen, mainWindow, 40);
         };
-        QVERIFY(QTest::qWaitFor(onlyOursGreyed, 30000));
+        QVERIFY(QTest::qWaitFor(onlyOursGreyed, guardMsecs));
         QProcess program;
         program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         program.start(QStringLiteral(PUSTIFILM_BINARY), {});
-        QVERIFY(program.waitForStarted());
+        QVERIFY(program.waitForStarted(guardMsecs));
         QVERIFY(!qEnvironmentVariableIsSet("DISPLAY"));
-        QVERIFY(QTest::qWaitFor([&] { return locate(compositor.grab(), mainWindow, 40).has_value(); }, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return locate(compositor.grab(), mainWindow, 40).has_value(); }, guardMsecs));
         program.terminate();
-        QVERIFY(program.waitForFinished(30000));
+        QVERIFY(program.waitForFinished(guardMsecs));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
         // Its window goes from the screen too, or the next test's clicks
         // could land on a picture of it.
-        QVERIFY(QTest::qWaitFor(onlyOursGreyed, 30000));
+        QVERIFY(QTest::qWaitFor(onlyOursGreyed, guardMsecs));
     }
 
     // Driven by real clicks and keys, through the compositor.
@@ -249,7 +249,7 @@ private slots:
         QVERIFY(window);
         QVERIFY(compositor.click(*window + Form1->Button2->geometry().center()));
         QTRY_VERIFY(Form2->isVisible());
-        QVERIFY(QTest::qWaitForWindowExposed(Form2));
+        QVERIFY(QTest::qWaitForWindowExposed(Form2, guardMsecs));
         QVERIFY(!Form1->isEnabled());
         QCOMPARE(Form2->satSpin->value(), 9);
         QCOMPARE(Form2->minutSpin->value(), 41);
@@ -265,11 +265,11 @@ private slots:
         std::optional<QPoint> shown;
         bool byKey = false;
         auto seen = onNextModal<QMessageBox>([&](QMessageBox* box) {
-            if (QTest::qWaitForWindowExposed(box))
+            if (QTest::qWaitForWindowExposed(box, guardMsecs))
                 shown = onScreen(box);
-            byKey = QTest::qWaitFor([&] { return box->isActiveWindow(); }, 5000)
+            byKey = QTest::qWaitFor([&] { return box->isActiveWindow(); }, guardMsecs)
                     && compositor.input({QStringLiteral("key"), QStringLiteral("Return")})
-                    && QTest::qWaitFor([&] { return !box->isVisible(); }, 5000);
+                    && QTest::qWaitFor([&] { return !box->isVisible(); }, guardMsecs);
             if (!byKey)
                 box->button(QMessageBox::Ok)->click();
         });
@@ -291,7 +291,7 @@ private slots:
         const QString film = QStringLiteral(TEST_MEDIA_DIR "/bars.avi");
         std::optional<QPoint> shown;
         auto seen = onNextModal<QFileDialog>([&](QFileDialog* dialog) {
-            if (QTest::qWaitForWindowExposed(dialog))
+            if (QTest::qWaitForWindowExposed(dialog, guardMsecs))
                 shown = onScreen(dialog, 200);
             dialog->findChild<QAbstractItemView*>(QStringLiteral("listView"))->clearSelection();
             dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(film);
@@ -319,11 +319,11 @@ private slots:
         // The confirmation went by; the next box is the error.
         std::optional<QPoint> shown;
         auto seen = onNextModal<QMessageBox>([&](QMessageBox* box) {
-            if (QTest::qWaitForWindowExposed(box))
+            if (QTest::qWaitForWindowExposed(box, guardMsecs))
                 shown = onScreen(box);
             box->button(QMessageBox::Ok)->click();
-        }, 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(seen->seen, 15000);
+        });
+        QTRY_VERIFY(seen->seen);
         QCOMPARE(seen->icon, QMessageBox::Critical);
         QVERIFY2(seen->text.contains(QStringLiteral("sum.avi")) && seen->text.contains(QStringLiteral("format fajla nije prepoznat")),
                  qPrintable(seen->text));
@@ -336,7 +336,7 @@ private slots:
         playAtOnce(QStringLiteral(TEST_MEDIA_DIR "/bars.avi"));
         auto error = dismissNextMessage();
         MediaPlayer* player = Form1->plejer;
-        QTRY_VERIFY_WITH_TIMEOUT(player->framesDrawn() > 5, 10000);
+        QTRY_VERIFY(player->framesDrawn() > 5);
         QVERIFY(player->isPlaying());
         // Nothing may cover the picture.
         QVERIFY(!error->seen);

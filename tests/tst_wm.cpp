@@ -19,7 +19,7 @@ QString run(const QString& program, const QStringList& args)
 {
     QProcess p;
     p.start(program, args);
-    if (!p.waitForFinished(10000))
+    if (!p.waitForFinished(guardMsecs))
         qWarning("%s did not finish", qPrintable(program));
     return QString::fromLocal8Bit(p.readAllStandardOutput());
 }
@@ -132,7 +132,7 @@ class WindowManagerTest : public FormsFixture {
         return QTest::qWaitFor([&] {
             return w->isActiveWindow() && isMapped(w->winId())
                    && (!m_wm || (!frameOf(w->winId()).isNull() && activeWindow() == w->winId()));
-        }, 10000);
+        }, guardMsecs);
     }
     QPoint openTimeWindow()
     {
@@ -158,7 +158,7 @@ class WindowManagerTest : public FormsFixture {
         } else {
             click(Form2->Button1);
         }
-        QTRY_VERIFY_WITH_TIMEOUT(seen->seen && Form1->isEnabled(), 20000);
+        QTRY_VERIFY(seen->seen && Form1->isEnabled());
         QVERIFY(!Form2->isVisible());
         if (m_wm)
             QVERIFY(waitUntilActive(Form1));
@@ -176,12 +176,14 @@ private slots:
     void mainWindowHasTheLayoutsOuterGeometry()
     {
         const WId main = Form1->winId();
-        QVERIFY(QTest::qWaitFor([&] { return isMapped(main) && (!m_wm || !frameOf(main).isNull()); }, 10000));
-        QTRY_COMPARE_WITH_TIMEOUT(outerRect(main), QRect(222, 113, 545, 335), 10000);
+        QVERIFY(QTest::qWaitFor([&] { return isMapped(main) && (!m_wm || !frameOf(main).isNull()); }, guardMsecs));
+        QTRY_COMPARE(outerRect(main), QRect(222, 113, 545, 335));
         if (m_wm) {
             const QMargins frame = frameOf(main);
             QCOMPARE(clientRect(main).size(), QSize(545, 335).shrunkBy(frame));
-            QCOMPARE(Form1->frameGeometry(), QRect(222, 113, 545, 335));
+            // The program hears of the frame and the place some time after
+            // the X server has them.
+            QTRY_COMPARE(Form1->frameGeometry(), QRect(222, 113, 545, 335));
         } else {
             QCOMPARE(clientRect(main), QRect(222, 113, 545, 335));
         }
@@ -196,7 +198,7 @@ private slots:
     void mainWindowStaysOnScreen()
     {
         const WId main = Form1->winId();
-        QVERIFY(QTest::qWaitFor([&] { return isMapped(main) && (!m_wm || !frameOf(main).isNull()); }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return isMapped(main) && (!m_wm || !frameOf(main).isNull()); }, guardMsecs));
         // In the X server's pixels.
         const qreal scale = Form1->devicePixelRatioF();
         const QRect layout(QPoint(222, 113) * scale, QSize(545, 335) * scale);
@@ -204,7 +206,7 @@ private slots:
         const QSize screenPixels = (QSizeF(Form1->screen()->geometry().size()) * scale).toSize();
         const QRect area = work.size() >= 4 ? QRect(work[0], work[1], work[2], work[3]) : QRect(QPoint(0, 0), screenPixels);
         if (area.contains(layout)) {
-            QTRY_COMPARE_WITH_TIMEOUT(outerRect(main), layout, 10000);
+            QTRY_COMPARE(outerRect(main), layout);
             return;
         }
         // Off the screen at its layout place: moved in, whole.
@@ -212,11 +214,14 @@ private slots:
             const QRect r = outerRect(main);
             return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
         };
-        QTRY_VERIFY2_WITH_TIMEOUT(area.contains(outerRect(main)), qPrintable(where()), 10000);
         // Its outer size is the layout's, give or take the rounding of a
-        // frame of odd pixels at this scale.
-        QVERIFY2(qAbs(outerRect(main).width() - layout.width()) <= 2 && qAbs(outerRect(main).height() - layout.height()) <= 2,
-                 qPrintable(where()));
+        // frame of odd pixels at this scale, once the program has fitted it
+        // to the frame the window manager gave it.
+        const auto inPlace = [&] {
+            const QRect r = outerRect(main);
+            return area.contains(r) && qAbs(r.width() - layout.width()) <= 2 && qAbs(r.height() - layout.height()) <= 2;
+        };
+        QTRY_VERIFY2(inPlace(), qPrintable(where()));
         // Its buttons are in reach: a click on "Pronađi film" opens the dialog.
         // Where the X server has it: Qt may not have heard of the move yet.
         const QPoint button = clientRect(main).topLeft() + Form1->Button1->mapTo(Form1, Form1->Button1->rect().center()) * scale;
@@ -225,7 +230,7 @@ private slots:
         onNextModal<QFileDialog>([&](QFileDialog* d) { opened = true; d->reject(); });
         xdotool({QStringLiteral("mousemove"), QString::number(button.x()), QString::number(button.y()), QStringLiteral("click"),
                  QStringLiteral("1")});
-        QTRY_VERIFY_WITH_TIMEOUT(opened, 10000);
+        QTRY_VERIFY(opened);
     }
 
     void timeWindowBelongsToTheMainWindow()
@@ -279,12 +284,12 @@ private slots:
             QSKIP("icewm minimises the dialog alone, and marks it only as hidden, which Qt does not read");
         QVERIFY(!openTimeWindow().isNull());
         xdotool({QStringLiteral("windowminimize"), QString::number(Form2->winId())});
-        QVERIFY(QTest::qWaitFor([&] { return isHidden(Form2->winId()); }, 10000));
-        QTRY_VERIFY_WITH_TIMEOUT(isHidden(Form1->winId()), 10000);
+        QTRY_VERIFY(isHidden(Form2->winId()));
+        QTRY_VERIFY(isHidden(Form1->winId()));
         // As a taskbar does when the user picks the main window.
         xdotool({QStringLiteral("windowactivate"), QString::number(Form1->winId())});
-        QTRY_VERIFY_WITH_TIMEOUT(!isHidden(Form1->winId()) && !isHidden(Form2->winId()), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), Form2->winId(), 10000);
+        QTRY_VERIFY(!isHidden(Form1->winId()) && !isHidden(Form2->winId()));
+        QTRY_COMPARE(activeWindow(), Form2->winId());
         QTRY_VERIFY(Form2->isActiveWindow());
         // Once the window manager's restoring animation is over.
         QTRY_COMPARE(outerRect(Form2->winId()).topLeft(), QPoint(804, 115));
@@ -338,36 +343,36 @@ private slots:
         QProcess other;
         if (before == QLatin1String("minimised")) {
             Form1->showMinimized();
-            QTRY_VERIFY_WITH_TIMEOUT(isHidden(main) && Form1->isMinimized(), 10000);
+            QTRY_VERIFY(isHidden(main) && Form1->isMinimized());
         } else if (before == QLatin1String("behind")) {
             other.start(QStringLiteral("xmessage"), {QStringLiteral("-geometry"), QStringLiteral("900x600+100+50"),
                                                      QStringLiteral("Drugi program")});
-            QVERIFY(other.waitForStarted());
+            QVERIFY(other.waitForStarted(guardMsecs));
             WId otherWindow = 0;
             QVERIFY(QTest::qWaitFor([&] {
                 const QList<WId> order = stacking();
                 otherWindow = order.isEmpty() ? 0 : order.constLast();
                 return otherWindow && otherWindow != main && activeWindow() == otherWindow && !Form1->isActiveWindow();
-            }, 10000));
+            }, guardMsecs));
         }
 
         fakeClock.set(20, 15, 0, 1);
         Form1->Timer1Timer();
-        QTRY_VERIFY_WITH_TIMEOUT(Form1->plejer->isPlaying(), 10000);
+        QTRY_VERIFY(Form1->plejer->isPlaying());
         if (m_wm) {
-            QTRY_VERIFY_WITH_TIMEOUT(!isHidden(main), 10000);
-            QTRY_COMPARE_WITH_TIMEOUT(stacking().constLast(), main, 10000);
-            QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), main, 10000);
+            QTRY_VERIFY(!isHidden(main));
+            QTRY_COMPARE(stacking().constLast(), main);
+            QTRY_COMPARE(activeWindow(), main);
         }
         QTRY_VERIFY(Form1->isActiveWindow());
         QCOMPARE(QApplication::focusWidget(), Form1->plejer);
         // The player's key, pressed as a user does.
         xdotool({QStringLiteral("key"), QStringLiteral("f")});
-        QTRY_VERIFY_WITH_TIMEOUT(Form1->plejer->isFullScreenMode(), 10000);
+        QTRY_VERIFY(Form1->plejer->isFullScreenMode());
         Form1->plejer->setFullScreenMode(false);
         if (other.state() != QProcess::NotRunning) {
             other.kill();
-            other.waitForFinished();
+            other.waitForFinished(guardMsecs);
         }
     }
 };

@@ -22,23 +22,32 @@ fail() {
   cleanup
   exit 1
 }
-tries=0
-while [ ! -s "$dir/display" ] && [ $tries -lt 200 ]; do sleep 0.05; tries=$((tries + 1)); done
+# Each wait ends on the server being ready; the limit is only a guard
+# against a hang, far above what a busy machine needs.
+deadline=$(($(date +%s) + 120))
+in_time() { [ "$(date +%s)" -lt $deadline ]; }
+# Xvfb writes its display once it takes connections.
+while [ ! -s "$dir/display" ] && kill -0 $server 2>/dev/null && in_time; do sleep 0.05; done
 [ -s "$dir/display" ] || fail "Xvfb did not start"
 display=":$(cat "$dir/display")"
 
 mkdir -m 700 "$dir/runtime"
 socket=wayland-test
 # One output as large as the X screen, in a window at its top left corner.
+# Its log has the protocol too, for the shell's word that the desktop is
+# ready.
 DISPLAY="$display" XDG_RUNTIME_DIR="$dir/runtime" weston --backend=x11-backend.so --use-pixman --no-config \
-  --width="${size%x*}" --height="${size#*x}" --socket="$socket" --idle-time=0 --log="$dir/weston.log" &
+  --width="${size%x*}" --height="${size#*x}" --socket="$socket" --idle-time=0 --log="$dir/weston.log" \
+  --logger-scopes=log,proto &
 compositor=$!
-tries=0
-while [ ! -S "$dir/runtime/$socket" ] && [ $tries -lt 200 ] && kill -0 $compositor 2>/dev/null; do
+# Ready once its shell has put up the panel and the background: a window
+# placed before that could land under the panel, and the screen is black
+# until then.
+until grep -q 'desktop_ready()' "$dir/weston.log" 2>/dev/null; do
+  kill -0 $compositor 2>/dev/null && in_time || fail "weston did not start"
   sleep 0.05
-  tries=$((tries + 1))
 done
-[ -S "$dir/runtime/$socket" ] || fail "weston did not start"
+[ -S "$dir/runtime/$socket" ] || fail "weston has no socket"
 # Weston draws its pointer over whatever is below it: out of the way.
 DISPLAY="$display" xdotool mousemove "$((${size%x*} - 1))" "$((${size#*x} - 1))"
 
