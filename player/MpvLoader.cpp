@@ -80,17 +80,25 @@ std::vector<T> readAt(int fd, ElfW(Off) offset, size_t count)
 }
 
 // The libraries a shared object names as needed, read from its file.
-std::vector<std::string> neededBy(const std::string& path)
-{
+struct Needed {
     std::vector<std::string> names;
+    // It names folders of its own to find them in (RUNPATH, RPATH, perhaps
+    // $ORIGIN), which only the dynamic loader reads right.
+    bool ownFolders = false;
+};
+
+Needed neededBy(const std::string& path)
+{
+    Needed needed;
+    auto& names = needed.names;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return names;
+        return needed;
     const auto header = readAt<ElfW(Ehdr)>(fd, 0, 1);
     if (header.empty() || std::memcmp(header[0].e_ident, ELFMAG, SELFMAG) != 0
         || header[0].e_ident[EI_CLASS] != ownClass || header[0].e_phentsize != sizeof(ElfW(Phdr))) {
         ::close(fd);
-        return names;
+        return needed;
     }
     const auto segments = readAt<ElfW(Phdr)>(fd, header[0].e_phoff, header[0].e_phnum);
     // The dynamic section gives addresses as mapped, not file offsets.
@@ -111,6 +119,8 @@ std::vector<std::string> neededBy(const std::string& path)
                 table = entry.d_un.d_ptr;
             else if (entry.d_tag == DT_STRSZ)
                 tableSize = entry.d_un.d_val;
+            else if (entry.d_tag == DT_RUNPATH || entry.d_tag == DT_RPATH)
+                needed.ownFolders = true;
         }
         const ElfW(Off) offset = table ? fileOffset(table) : 0;
         auto text = offset ? readAt<char>(fd, offset, tableSize) : std::vector<char>();
@@ -126,15 +136,16 @@ std::vector<std::string> neededBy(const std::string& path)
         break;
     }
     ::close(fd);
-    return names;
+    return needed;
 }
 
-// Opens libmpv's 230 libraries one at a time, each after those it needs.
-// A single dlopen() of libmpv holds the dynamic loader's lock throughout,
-// so Qt could not load its own plugins meanwhile, and looks every symbol
-// up among all of them at once, which takes about a third longer. Calls
-// are bound lazily: binding every function of 230 libraries up front costs
-// about a fifth of the loading, for functions the player mostly never calls.
+// Opens libmpv's 230 libraries one at a time, each after those it needs:
+// a single dlopen() of libmpv holds the dynamic loader's lock throughout,
+// so Qt could not load its own plugins meanwhile, and the window comes a
+// third later. Each is opened by its name, so the dynamic loader finds it
+// as it would for libmpv (its cache, LD_LIBRARY_PATH, hardware-tuned
+// copies); the folders here only find a file to read what it needs. Below
+// a library that names folders of its own, the loader finds the rest.
 class Dependencies {
 public:
     Dependencies()
@@ -165,10 +176,14 @@ public:
         const std::string path = name.find('/') == std::string::npos ? find(name) : name;
         if (path.empty())
             return;
-        for (const std::string& needed : neededBy(path))
-            open(needed);
+        const Needed needed = neededBy(path);
+        if (!needed.ownFolders)
+            for (const std::string& below : needed.names)
+                open(below);
+        // Bound at once, as libmpv itself: a failure here is left for the
+        // last dlopen() to meet and tell.
         if (!top)
-            ::dlopen(name.c_str(), RTLD_LAZY | RTLD_LOCAL);
+            ::dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
     }
 
 private:
@@ -190,7 +205,10 @@ void load()
 {
     // Only a quicker way: what it misses, the last dlopen() loads.
     Dependencies().open(libraryName, true);
-    void* library = ::dlopen(libraryName, RTLD_LAZY | RTLD_LOCAL);
+    // Every call bound now, in libmpv and every library under it: one that
+    // lacks a function fails here, with the loader's reason in the box,
+    // instead of ending the program at its first call into the player.
+    void* library = ::dlopen(libraryName, RTLD_NOW | RTLD_LOCAL);
     if (!library) {
         const char* why = ::dlerror();
         failure = why ? why : libraryName;

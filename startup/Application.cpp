@@ -34,6 +34,7 @@
 namespace {
 
 int terminationPipe[2] = {-1, -1};
+struct sigaction hangupBefore {};
 
 void onTerminationSignal(int)
 {
@@ -94,6 +95,7 @@ Application::~Application()
     if (m_termination) {
         std::signal(SIGTERM, SIG_DFL);
         std::signal(SIGINT, SIG_DFL);
+        sigaction(SIGHUP, &hangupBefore, nullptr);
     }
 }
 
@@ -186,6 +188,13 @@ void Application::installTerminationHandler()
     action.sa_flags = SA_RESTART;
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
+    // Closing the terminal that started the program, or the end of the ssh
+    // session, must not take an armed showing with it. The program ends
+    // with its display instead: Qt ends it when the connection breaks.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGHUP, &ignore, &hangupBefore);
 }
 
 QString startupFailureText(std::exception_ptr failure)

@@ -2,10 +2,13 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QSysInfo>
 #include <QVariant>
 
 #include <iconv.h>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -63,4 +66,34 @@ void applyLayoutCharsets(QWidget* root)
         else if (auto* label = qobject_cast<QLabel*>(w))
             label->setText(textInCharset(label->text(), charset.toInt()));
     }
+}
+
+QString textInCodePage(const QByteArray& bytes, const char* codePage)
+{
+    iconv_t cd = iconv_open(QSysInfo::ByteOrder == QSysInfo::LittleEndian ? "UTF-16LE" : "UTF-16BE", codePage);
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return {};
+    std::unique_ptr<void, int (*)(iconv_t)> guard(cd, iconv_close);
+    QString text(bytes.size(), Qt::Uninitialized);
+    char* src = const_cast<char*>(bytes.constData());
+    size_t srcLeft = size_t(bytes.size());
+    char* dst = reinterpret_cast<char*>(text.data());
+    size_t dstLeft = size_t(text.size()) * sizeof(char16_t);
+    while (srcLeft > 0) {
+        if (iconv(cd, &src, &srcLeft, &dst, &dstLeft) != size_t(-1))
+            break;
+        // An undefined byte: marked, and read on after it. Anything else
+        // (a code page of more than one byte a character) is no such page.
+        if (errno != EILSEQ || dstLeft < sizeof(char16_t))
+            return {};
+        const char16_t replacement = QChar::ReplacementCharacter;
+        std::memcpy(dst, &replacement, sizeof replacement);
+        dst += sizeof replacement;
+        dstLeft -= sizeof replacement;
+        ++src;
+        --srcLeft;
+    }
+    if (dstLeft != 0)
+        return {};
+    return text;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 class QWidget;
@@ -14,3 +15,8 @@ QString textInCharset(const QString& layoutText, int charset);
 // Applies textInCharset to the caption of every button and label under
 // root that carries a "charset" property in its layout.
 void applyLayoutCharsets(QWidget* root);
+
+// Bytes in a single-byte code page ("WINDOWS-1251") read as text, one
+// character for each byte: a byte the code page leaves undefined is
+// U+FFFD. Empty when the system knows no such code page.
+QString textInCodePage(const QByteArray& bytes, const char* codePage);

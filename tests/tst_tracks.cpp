@@ -49,11 +49,13 @@ class TracksTest : public FormsFixture {
     QTemporaryDir dir;
     MediaPlayer* player() { return Form1->plejer; }
 
-    bool run(const QString& script)
+    bool run(const QString& script, const QByteArray& input = {})
     {
         QProcess sh;
         sh.setWorkingDirectory(dir.path());
         sh.start(QStringLiteral("sh"), {QStringLiteral("-c"), script});
+        sh.write(input);
+        sh.closeWriteChannel();
         if (!sh.waitForFinished(120000) || sh.exitCode() != 0) {
             qWarning("%s", sh.readAllStandardError().constData());
             return false;
@@ -124,6 +126,19 @@ class TracksTest : public FormsFixture {
         VideoView* view = player()->videoView();
         QWindow* window = view->window()->windowHandle();
         QTest::mouseClick(window, Qt::RightButton, {}, view->mapTo(view->window(), view->rect().center()));
+    }
+
+    // A dark film of 30 s under this name, made once and copied.
+    QString darkFilm(const QString& name)
+    {
+        const QString made = dir.filePath(QStringLiteral("dark.mkv.made"));
+        if (!QFile::exists(made)
+            && !run(QStringLiteral("ffmpeg -nostdin -loglevel error -y -f lavfi -i color=c=0x404040:s=640x360:r=25:d=30 "
+                                   "-c:v libx264 -preset ultrafast -f matroska '%1'").arg(made)))
+            return {};
+        const QString film = dir.filePath(name);
+        QFile::remove(film);
+        return QFile::copy(made, film) ? film : QString();
     }
 
 private slots:
@@ -208,7 +223,11 @@ private slots:
     }
 
     // A subtitle file beside the film with its name, in any case and in the
-    // encodings Serbian subtitles come in, is shown with the right letters.
+    // encodings Serbian subtitles come in, is shown with the right letters,
+    // as the player itself reads them: a text that is not UTF-8 in the code
+    // page its letters say, however short, never in the player's own guess
+    // (which took one short line of Cyrillic for Mac Cyrillic and Latin for
+    // Western European).
     void subtitlesBesideTheFilm_data()
     {
         QTest::addColumn<QString>("name");
@@ -217,10 +236,38 @@ private slots:
         QTest::addColumn<QString>("text");
         const QString latin = QStringLiteral("Đak šeće ćuteći, čika Žika");
         const QString cyrillic = QStringLiteral("Ђак шета ћутећи, чика Жика");
-        const QString srt = QStringLiteral("1\r\n00:00:00,000 --> 00:00:30,000\r\n%1\r\n");
-        QTest::newRow("UTF-8 .srt") << "utf8.srt" << "utf-8" << srt.arg(latin) << latin;
-        QTest::newRow("Windows-1250 .SRT") << "cp1250.SRT" << "cp1250" << srt.arg(latin) << latin;
-        QTest::newRow("Windows-1251 .Srt") << "cp1251.Srt" << "cp1251" << srt.arg(cyrillic) << cyrillic;
+        const QString shortLatin = QStringLiteral("šđčćž ŠĐČĆŽ, đak");
+        const QString shortCyrillic = QStringLiteral("Здраво, ђаче! Ћао, Љубо.");
+        // One cue on screen through the film; in a long file a few hundred
+        // more after it.
+        const auto srt = [](const QString& line, const QString& end, int more) {
+            QString text = QStringLiteral("1") + end + QStringLiteral("00:00:00,000 --> 00:00:30,000") + end + line + end;
+            const QStringList lines{QStringLiteral("Ђорђе чека ћерку испред школе."), QStringLiteral("Љиљана и Његош шетају уз Саву."),
+                                    QStringLiteral("Đorđe čeka ćerku ispred škole."), QStringLiteral("Ljiljana i Njegoš šetaju uz Savu.")};
+            const auto at = [](int second) {
+                return QStringLiteral("00:%1:%2,000").arg(second / 60, 2, 10, QLatin1Char('0')).arg(second % 60, 2, 10, QLatin1Char('0'));
+            };
+            const int cyrillicLines = line.front().script() == QChar::Script_Cyrillic ? 0 : 2;
+            for (int i = 0; i < more; ++i)
+                text += end + QString::number(i + 2) + end + at(60 + 2 * i) + QStringLiteral(" --> ") + at(61 + 2 * i) + end
+                        + lines[cyrillicLines + i % 2] + end;
+            return text;
+        };
+        const QString crlf = QStringLiteral("\r\n"), lf = QStringLiteral("\n");
+        const QString bom = QStringLiteral("\uFEFF");
+        QTest::newRow("UTF-8 .srt") << "utf8.srt" << "utf-8" << srt(latin, crlf, 0) << latin;
+        QTest::newRow("Windows-1250 .SRT") << "cp1250.SRT" << "cp1250" << srt(latin, crlf, 0) << latin;
+        QTest::newRow("Windows-1251 .Srt") << "cp1251.Srt" << "cp1251" << srt(cyrillic, crlf, 0) << cyrillic;
+        QTest::newRow("Windows-1251, one short line, CRLF") << "kratko1.srt" << "cp1251" << srt(shortCyrillic, crlf, 0) << shortCyrillic;
+        QTest::newRow("Windows-1251, one short line, LF") << "kratko2.srt" << "cp1251" << srt(shortCyrillic, lf, 0) << shortCyrillic;
+        QTest::newRow("Windows-1250, one short line, CRLF") << "kratko3.srt" << "cp1250" << srt(shortLatin, crlf, 0) << shortLatin;
+        QTest::newRow("Windows-1250, one short line, LF") << "kratko4.srt" << "cp1250" << srt(shortLatin, lf, 0) << shortLatin;
+        QTest::newRow("Windows-1251, long, LF") << "dugo1.srt" << "cp1251" << srt(shortCyrillic, lf, 300) << shortCyrillic;
+        QTest::newRow("Windows-1250, long, CRLF") << "dugo2.srt" << "cp1250" << srt(shortLatin, crlf, 300) << shortLatin;
+        QTest::newRow("UTF-8 with a BOM, short Cyrillic, CRLF") << "bom1.srt" << "utf-8" << bom + srt(shortCyrillic, crlf, 0) << shortCyrillic;
+        QTest::newRow("UTF-8 with a BOM, long Latin, LF") << "bom2.srt" << "utf-8" << bom + srt(shortLatin, lf, 300) << shortLatin;
+        QTest::newRow("UTF-8 without a BOM, short Latin, LF") << "utf8a.srt" << "utf-8" << srt(shortLatin, lf, 0) << shortLatin;
+        QTest::newRow("UTF-8 without a BOM, long Cyrillic, CRLF") << "utf8b.srt" << "utf-8" << srt(shortCyrillic, crlf, 300) << shortCyrillic;
         QTest::newRow("UTF-8 Cyrillic .vtt") << "vtt.vtt" << "utf-8"
                                              << QStringLiteral("WEBVTT\n\n00:00:00.000 --> 00:00:30.000\n%1\n").arg(cyrillic) << cyrillic;
         QTest::newRow("Windows-1250 .ass")
@@ -231,6 +278,13 @@ private slots:
                               "Format: Layer, Start, End, Style, Text\nDialogue: 0,0:00:00.00,0:00:30.00,Default,%1\n")
                    .arg(latin)
             << latin;
+        QTest::newRow("Windows-1251 .ass, a short line broken in two")
+            << "ass2.ass" << "cp1251"
+            << QStringLiteral("[Script Info]\nScriptType: v4.00+\nPlayResX: 384\nPlayResY: 288\n\n[V4+ Styles]\n"
+                              "Format: Name, Fontname, Fontsize, PrimaryColour, OutlineColour, BorderStyle, Outline, Shadow, Alignment, MarginV\n"
+                              "Style: Default,DejaVu Sans,20,&H00FFFFFF,&H00000000,1,2,0,2,10\n\n[Events]\n"
+                              "Format: Layer, Start, End, Style, Text\nDialogue: 0,0:00:00.00,0:00:30.00,Default,{\\i1}Ћао\\NЉубо{\\i0}\n")
+            << QStringLiteral("Ћао\nЉубо");
         QTest::newRow("Windows-1251 MicroDVD .sub") << "micro.sub" << "cp1251" << QStringLiteral("{1}{1}25.000\n{0}{750}%1\n{760}{800}-\n").arg(cyrillic) << cyrillic;
     }
     void subtitlesBesideTheFilm()
@@ -239,18 +293,19 @@ private slots:
         QFETCH(QString, codec);
         QFETCH(QString, content);
         QFETCH(QString, text);
-        const QString base = QFileInfo(name).completeBaseName();
-        const QString film = dir.filePath(base + QStringLiteral(".mkv"));
-        QVERIFY(run(QStringLiteral("ffmpeg -nostdin -loglevel error -y -f lavfi -i color=c=0x404040:s=640x360:r=25:d=30 "
-                                   "-c:v libx264 -preset ultrafast '%1' && printf '%2' | iconv -f utf-8 -t %3 > '%4'")
-                        .arg(film, content, codec, name)));
+        const QString film = darkFilm(QFileInfo(name).completeBaseName() + QStringLiteral(".mkv"));
+        QVERIFY(!film.isEmpty());
+        QVERIFY(run(QStringLiteral("iconv -f utf-8 -t %1 > '%2'").arg(codec, name), content.toUtf8()));
         auto error = dismissNextError();
         playAtTheMinute(film);
         QTRY_VERIFY_WITH_TIMEOUT(player()->framesDrawn() > 3, 20000);
         const MpvCore::Track* sub = nullptr;
         QTRY_VERIFY((sub = selected(MpvCore::Track::Subtitle)));
         QVERIFY(sub->external);
-        QTRY_COMPARE(player()->core()->subtitleText(), text);
+        // The first text the player shows is the right one: a wrong one
+        // would come before it, and stay.
+        QTRY_VERIFY(!player()->core()->subtitleText().isEmpty());
+        QCOMPARE(player()->core()->subtitleText(), text);
 
         // On screen, large enough to read: in fullscreen, white letters on
         // the dark picture's lower part, none in its upper part.
@@ -271,6 +326,36 @@ private slots:
         QVERIFY2(white(shot.height() * 2 / 3, shot.height()) > 500, "no subtitle in the picture's lower part");
         QCOMPARE(white(0, shot.height() / 2), 0);
         player()->setFullScreenMode(false);
+        QVERIFY(!error->seen);
+    }
+
+    // The files beside the film are listed in the menu by the language
+    // their names say, or by their names where they say none, or one the
+    // menu does not know; two in one language by their names too.
+    void subtitlesBesideTheFilmInTheMenu()
+    {
+        const QString film = darkFilm(QStringLiteral("film.mkv"));
+        QVERIFY(!film.isEmpty());
+        const QStringList names{"film.de.srt", "film.hr.srt", "film.sr.srt", "film.srp.srt", "film.srt", "film.xx.srt", "film.bos.SRT"};
+        for (const QString& name : names) {
+            QFile file(dir.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("1\n00:00:00,000 --> 00:00:30,000\n" + QFile::encodeName(name) + "\n");
+        }
+        auto error = dismissNextError();
+        playAtTheMinute(film);
+        QTRY_VERIFY_WITH_TIMEOUT(player()->core()->tracks().size() == names.size(), 20000);
+        // The first by name is shown, as a player shows the files beside a
+        // film.
+        QTRY_COMPARE(player()->core()->subtitleText(), QStringLiteral("film.bos.SRT"));
+        TrackMenu* menu = player()->trackMenu();
+        rightClickOnThePicture();
+        QTRY_VERIFY(menu->isVisible());
+        QCOMPARE(entries(menu), (QStringList{"[Zvuk]", "Nema", "[Titl]", "Bez titla", "Bosanski", "Nemački", "Hrvatski",
+                                             "Srpski (film.sr.srt)", "Srpski (film.srp.srt)", "film.srt (uz film)",
+                                             "film.xx.srt (uz film)"}));
+        QVERIFY(clickEntry(menu, QStringLiteral("film.srt (uz film)")));
+        QTRY_COMPARE(player()->core()->subtitleText(), QStringLiteral("film.srt"));
         QVERIFY(!error->seen);
     }
 
@@ -310,7 +395,9 @@ private slots:
         rightClickOnThePicture();
         QTRY_VERIFY(menu->isVisible());
         if (const QByteArray keep = qgetenv("PUSTIFILM_TEST_SHOTS"); !keep.isEmpty()) {
-            QTest::qWait(200);
+            // Drawn and on the screen before the picture is taken.
+            QVERIFY(QTest::qWaitForWindowExposed(menu, guardMsecs));
+            menu->repaint();
             menu->screen()->grabWindow(0).save(QString::fromLocal8Bit(keep) + QStringLiteral("/menu.png"));
         }
         QCOMPARE(entries(menu), (QStringList{QStringLiteral("[Zvuk]"), QStringLiteral("Engleski – Original"),

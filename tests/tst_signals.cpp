@@ -1,0 +1,90 @@
+// The program as a process, and the signals a session sends it: SIGHUP
+// when the terminal that started it closes or the ssh session ends leaves
+// an armed showing as it was; SIGTERM still ends the program normally.
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QProcess>
+#include <QScreen>
+#include <QTest>
+#include <QTime>
+
+#include <csignal>
+
+#include <sys/types.h>
+
+#include "process.h"
+
+class SignalsTest : public QObject {
+    Q_OBJECT
+    QProcess program;
+
+    static QImage look(const QString& window)
+    {
+        return QGuiApplication::primaryScreen()->grabWindow(window.toULongLong()).toImage();
+    }
+
+    // The window's picture changes from what it is now, while the program
+    // runs: the countdown, the one thing in it that moves while a showing
+    // waits, went on to its next second.
+    bool countdownGoesOn(const QString& window)
+    {
+        const QImage before = look(window);
+        QImage now;
+        const bool moved = QTest::qWaitFor([&] {
+            now = look(window);
+            return program.state() != QProcess::Running || (!now.isNull() && now != before);
+        }, guardMsecs);
+        return moved && program.state() == QProcess::Running && !before.isNull() && !now.isNull() && now != before;
+    }
+
+private slots:
+    void cleanup()
+    {
+        if (program.state() != QProcess::NotRunning) {
+            program.kill();
+            program.waitForFinished();
+        }
+    }
+
+    void hangupLeavesTheArmedShowing()
+    {
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.start(QStringLiteral(PUSTIFILM_BINARY), {QStringLiteral(TEST_MEDIA_DIR "/long.avi")});
+        QVERIFY(program.waitForStarted());
+        const QString main = findWindow(QStringLiteral("Form1"), startWithinMsecs);
+        QVERIFY(!main.isEmpty());
+
+        // Armed two hours from now, typed over the preset hour, which the
+        // time window selects for typing.
+        clickInMainWindow(400, 80);
+        const QString timeWindow = findWindow(QStringLiteral("Pode.*avanje vremena"));
+        QVERIFY(!timeWindow.isEmpty());
+        xdotool({"windowfocus", "--sync", timeWindow});
+        xdotool({"type", QString::number((QTime::currentTime().hour() + 2) % 24)});
+        // OK sits at 75,75 (75 × 25) in the time window at 804,115.
+        xdotool({"mousemove", "910", "200", "mousemove", "916", "202", "click", "1"});
+        const QString message = findWindow(QStringLiteral("Pustifilm"));
+        QVERIFY(!message.isEmpty());
+        xdotool({"windowfocus", "--sync", message});
+        xdotool({"key", "Return"});
+        QVERIFY(windowGone(QStringLiteral("Pustifilm")));
+        QVERIFY(countdownGoesOn(main));
+
+        // Sent, the signal is dropped when ignored, and when not it ends the
+        // program from here on: what the window shows next came after it.
+        QCOMPARE(::kill(pid_t(program.processId()), SIGHUP), 0);
+        QVERIFY(countdownGoesOn(main));
+        QCOMPARE(program.state(), QProcess::Running);
+        QCOMPARE(findWindow(QStringLiteral("Form1"), 0), main);
+
+        program.terminate();
+        QVERIFY(program.waitForFinished(guardMsecs));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+    }
+};
+
+QTEST_MAIN(SignalsTest)
+#include "tst_signals.moc"
