@@ -94,6 +94,8 @@ private slots:
                 || n.role == QAccessible::SpinBox || n.role == QAccessible::EditableText)
                 QVERIFY2(!n.name.isEmpty(), n.object ? n.object->metaObject()->className() : "?");
         if (top == Form2) {
+            // Not the clock's hour, so nothing is due behind the message.
+            Form2->satSpin->setValue(3);
             dismissNextMessage();
             click(Form2->Button1);
         }

@@ -340,6 +340,8 @@ private slots:
         QVERIFY(!opened);
         cancelModalDrivers();
 
+        // Not the clock's hour, so nothing is due behind the message.
+        Form2->satSpin->setValue(3);
         dismissNextMessage();
         click(Form2->Button1);
         QVERIFY(Form1->isEnabled());

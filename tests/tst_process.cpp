@@ -143,6 +143,29 @@ QString otherWindow(const QString& title, const QString& except, int timeoutMs =
     return {};
 }
 
+// Dismisses every window of that title with Return, topmost first, until
+// none is left.
+bool dismissBoxes(const QString& title)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < guardMsecs) {
+        QProcess search;
+        search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                 QStringLiteral("--name"), QLatin1Char('^') + title + QLatin1Char('$')});
+        search.waitForFinished(guardMsecs);
+        const QStringList ids = QString::fromLatin1(search.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        if (ids.isEmpty())
+            return true;
+        QProcess key;
+        key.start(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), ids.constLast(),
+                                              QStringLiteral("key"), QStringLiteral("Return")});
+        key.waitForFinished(guardMsecs);
+        QTest::qWait(50); // the box's own answer to the key, before looking again
+    }
+    return false;
+}
+
 } // namespace
 
 class ProcessTest : public QObject {
@@ -361,19 +384,21 @@ private slots:
         QVERIFY(!main.isEmpty());
         const QDateTime setAt = atAFreshMinute();
         QVERIFY(setAt.isValid());
-        // The time window's OK at this minute, then the confirmation's.
-        QString message;
-        confirmPresetTime(message);
-        if (QTest::currentTestFailed())
-            return;
-        QVERIFY(hasFocus(message));
+        // The trick set before the minute is: the time counts from OK, and
+        // the film starts at the tick after it.
         if (trick == QLatin1String("before")) {
             QVERIFY(pointLink(link, fifo));
         } else if (trick == QLatin1String("at open")) {
             QFile arm(armed);
             QVERIFY(arm.open(QIODevice::WriteOnly));
         }
-        xdotool({"key", "Return"});
+        // The time window's OK at this minute, then the confirmation's.
+        QString message;
+        confirmPresetTime(message);
+        if (QTest::currentTestFailed())
+            return;
+        if (trick == QLatin1String("stall"))
+            xdotool({"key", "Return"});
         const QByteArray note = minuteNote(setAt);
         qInfo("%s", note.constData());
         if (trick == QLatin1String("stall")) {
@@ -384,13 +409,12 @@ private slots:
             QVERIFY2(QTest::qWaitFor([&] { return QFileInfo::exists(stalled); }, guardMsecs), note.constData());
             QVERIFY(findWindow(QStringLiteral("Pustifilm"), 0).isEmpty());
         } else {
+            // The error box comes over the confirmation, still open: both
+            // are dismissed, the one on top first.
             const QString error = otherWindow(QStringLiteral("Pustifilm"), message);
             QVERIFY2(!error.isEmpty(), (QByteArrayLiteral("no error box for the FIFO: ") + note).constData());
             QCOMPARE(QFileInfo(link).symLinkTarget(), fifo);
-            xdotool({"windowfocus", "--sync", error});
-            QVERIFY(hasFocus(error));
-            xdotool({"key", "Return"});
-            QVERIFY(windowGone(QStringLiteral("Pustifilm")));
+            QVERIFY(dismissBoxes(QStringLiteral("Pustifilm")));
         }
 
         // A box left open would keep the close from the main window.

@@ -210,6 +210,8 @@ private slots:
             seen = contextMenuOf(Form2->satSpin);
         } else if (part == QLatin1String("confirmation buttons")) {
             click(Form1->Button2);
+            // Not the clock's hour, so nothing is due behind the message.
+            Form2->satSpin->setValue(3);
             onNextModal<QMessageBox>([&](QMessageBox* box) {
                 for (QAbstractButton* button : box->buttons())
                     seen << button->text();
