@@ -79,7 +79,7 @@ class LoginTest : public FormsFixture {
     {
         Form1->film = film;
         confirmTime(h, m);
-        QVERIFY(Form1->isArmed());
+        QVERIFY2(Form1->isArmed(), qPrintable(QStringLiteral("%1:%2, %3").arg(Form2->sat).arg(Form2->minut).arg(Form1->plejer->URL())));
         click(loginBox());
         QVERIFY(loginBox()->isChecked());
     }

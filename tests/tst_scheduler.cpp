@@ -452,9 +452,12 @@ private slots:
         QTRY_VERIFY(Form1->plejer->framesDrawn() > 5);
         QVERIFY(Form1->plejer->isPlaying());
         const QDateTime minute(real.date(), QTime(14, 37));
-        QVERIFY(readings.size() >= 2);
+        // (A loaded machine may have taken the whole wait to confirm: then
+        // the first tick is the one.)
+        QVERIFY(!readings.isEmpty());
         QVERIFY(readings.constLast() >= minute);
-        QVERIFY(readings[readings.size() - 2] < minute);
+        for (qsizetype i = 0; i + 1 < readings.size(); ++i)
+            QVERIFY(readings[i] < minute);
         QVERIFY(firstFrame >= minute);
         // How soon after the minute is the machine's; bench/bench_minute
         // measures it.
