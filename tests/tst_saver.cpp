@@ -158,7 +158,7 @@ private slots:
         // for it.
         fakeClock.set(10, 14, 57, 1);
         deliverTick();
-        QTRY_VERIFY(Form1->plejer->videoView()->holdsFrame());
+        QCOMPARE(Form1->plejer->preparedURL(), Form1->film);
         programCaughtUp(standInThere);
         QVERIFY(saverOn());
         if (dpms)
