@@ -227,6 +227,12 @@ qint64 MpvCore::loadFile(const QString& absolutePath)
     if (const QString codepage = SubtitleFiles::codepageFor(subtitles); !codepage.isEmpty())
         options += ",sub-codepage=" + codepage.toLatin1();
     try {
+        // Paused before it starts, until its first frame is rendered.
+        if (!m_holding) {
+            int flag = 1;
+            setProperty("pause", MPV_FORMAT_FLAG, &flag, what);
+            m_holding = true;
+        }
         command({"loadfile", file.constData(), "replace", options.constData()}, {Pending::Load, load, {}, 0, what});
     } catch (...) {
         ::close(fd);
@@ -300,6 +306,10 @@ void MpvCore::stop() { command({"stop"}, {Pending::Control, 0, {}, 0, QStringLit
 
 void MpvCore::setPaused(bool paused)
 {
+    m_paused = paused;
+    // Held at a first frame: once it is rendered.
+    if (m_holding)
+        return;
     int flag = paused ? 1 : 0;
     setProperty("pause", MPV_FORMAT_FLAG, &flag, QStringLiteral("Plejer ne prihvata naredbu"));
 }

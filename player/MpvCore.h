@@ -6,7 +6,6 @@
 #include <QByteArray>
 #include <QFuture>
 #include <QHash>
-#include <QImage>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -16,6 +15,7 @@
 #include <memory>
 #include <mutex>
 
+class QImage;
 struct mpv_handle;
 struct mpv_render_context;
 
@@ -136,9 +136,9 @@ private:
     void preloaded(quint64 hook);
     bool colourSettled(bool fresh);
     bool renderInto(QImage& image);
-    Rendered holdFirst(const QSize& size);
-    static void copyInto(QImage& target, const QImage& source, bool opaque);
-    void colourKnown(const QString& gamma);
+    void restarted();
+    void releaseHold() noexcept;
+    void colourKnown(const QString& gamma, bool known);
     bool askColour(const char* property);
     void askMapped();
     void setToneMap(QByteArray filters);
@@ -168,18 +168,19 @@ private:
     QMultiHash<qint64, int> m_files;
     // The subtitle files beside each loaded film, added once it is open.
     QHash<qint64, QList<SubtitleFiles::File>> m_subtitles;
-    // Whether the latest film's picture is HDR, known from its first
-    // decoded frame: until then, and until its tone mapping is in place,
-    // none of its frames is shown.
+    // Whether the latest film's picture is HDR, asked once the film has
+    // started: until then, and until its tone mapping is in place, none of
+    // its frames is shown.
     enum class Colour { Unknown, Asked, Plain, Mapping, Mapped };
     Colour m_colour = Colour::Unknown;
     quint64 m_colourQuery = 0;
     bool m_toneMapSet = false;
-    bool m_heldBack = false;
-    // The first frame, rendered unseen while its colours are asked about
-    // (the player's core answers nothing until a frame is taken), and shown
-    // first once they are known to need no mapping.
-    QImage m_held;
+    // Paused as asked; the player itself is held paused from each load
+    // until that film's first frame is rendered. Its output takes a frame
+    // it is not given within 200 ms as shown, and the next would come
+    // first; held, the film has that one frame only until it is rendered.
+    bool m_paused = false;
+    bool m_holding = false;
     QList<Track> m_tracks;
     QString m_subtitleText;
     // Films let go on from their hook, off this thread.
