@@ -340,8 +340,9 @@ void TForm1::prepareIfDue(const QDateTime& now)
         // a whole minute, so only then is the zone looked up.
         if (due.time().minute() != now.time().minute())
             due = due.toLocalTime();
+        // As it will be shown: in fullscreen, at the screen's size.
         if (isSetMinute(due.time()) && !isShownOn(due))
-            plejer->prepare(film);
+            plejer->prepare(film, m_armedPanel->fullScreenChosen());
         else if (!plejer->preparedURL().isEmpty())
             plejer->cancelPrepared();
     } catch (const std::exception&) {

@@ -227,12 +227,8 @@ qint64 MpvCore::loadFile(const QString& absolutePath)
     if (const QString codepage = SubtitleFiles::codepageFor(subtitles); !codepage.isEmpty())
         options += ",sub-codepage=" + codepage.toLatin1();
     try {
-        // Paused before it starts, until its first frame is rendered.
-        if (!m_holding) {
-            int flag = 1;
-            setProperty("pause", MPV_FORMAT_FLAG, &flag, what);
-            m_holding = true;
-        }
+        // Paused before it starts, until its first frame is seen.
+        hold();
         command({"loadfile", file.constData(), "replace", options.constData()}, {Pending::Load, load, {}, 0, what});
     } catch (...) {
         ::close(fd);
@@ -312,6 +308,17 @@ void MpvCore::setPaused(bool paused)
         return;
     int flag = paused ? 1 : 0;
     setProperty("pause", MPV_FORMAT_FLAG, &flag, QStringLiteral("Plejer ne prihvata naredbu"));
+}
+
+void MpvCore::hold()
+{
+    if (m_holding)
+        return;
+    if (!m_paused) {
+        int flag = 1;
+        setProperty("pause", MPV_FORMAT_FLAG, &flag, QStringLiteral("Plejer ne prihvata naredbu"));
+    }
+    m_holding = true;
 }
 
 void MpvCore::setMuted(bool muted)

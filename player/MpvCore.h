@@ -39,7 +39,17 @@ public:
     // id of this load, which fileEnded() names.
     qint64 loadFile(const QString& absolutePath);
     void stop();
+    // Paused or not as asked, unless held.
     void setPaused(bool paused);
+    // The film waits, paused, at the picture it has until release(); each
+    // load is held so until its first frame is shown. What setPaused()
+    // asks meanwhile holds from then on.
+    void hold();
+    // Its picture is seen, or will not be: it goes on as asked.
+    void release() noexcept;
+    bool isHeld() const { return m_holding; }
+    // The latest film has rendered a frame of its own.
+    bool hasOwnPicture() const { return m_ownPicture; }
     void setMuted(bool muted);
     void seek(double seconds);
     void setVolume(double volume);
@@ -137,7 +147,6 @@ private:
     bool colourSettled(bool fresh);
     bool renderInto(QImage& image);
     void restarted();
-    void releaseHold() noexcept;
     void colourKnown(const QString& gamma, bool known);
     bool askColour(const char* property);
     void askMapped();
@@ -175,10 +184,10 @@ private:
     Colour m_colour = Colour::Unknown;
     quint64 m_colourQuery = 0;
     bool m_toneMapSet = false;
-    // Paused as asked; the player itself is held paused from each load
-    // until that film's first frame is rendered. Its output takes a frame
-    // it is not given within 200 ms as shown, and the next would come
-    // first; held, the film has that one frame only until it is rendered.
+    // Paused as asked, and held. Each film is held from its load: libmpv's
+    // output takes a frame not rendered within 200 ms as shown, and the
+    // next would come first; held, the film has its first frame only
+    // until that is seen.
     bool m_paused = false;
     bool m_holding = false;
     QList<Track> m_tracks;

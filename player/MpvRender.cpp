@@ -63,8 +63,6 @@ MpvCore::Rendered MpvCore::render(QImage& image, bool opaque)
     if (!renderInto(image))
         return Rendered::Nothing;
     m_ownPicture = true;
-    // Its first frame is taken: it may go on.
-    releaseHold();
     if (opaque)
         makeOpaque(image);
     return fresh ? Rendered::NewFrame : Rendered::SameFrame;
@@ -101,7 +99,7 @@ void MpvCore::restarted()
         colourKnown(QString(), true);
 }
 
-void MpvCore::releaseHold() noexcept
+void MpvCore::release() noexcept
 {
     if (!m_holding)
         return;
@@ -179,7 +177,7 @@ void MpvCore::colourKnown(const QString& gamma, bool known)
         // Without a picture it has nothing to wait for; else its first
         // frame, waiting in the output.
         if (!known)
-            releaseHold();
+            release();
         else
             QMetaObject::invokeMethod(this, &MpvCore::frameReady, Qt::QueuedConnection);
         return;
@@ -190,7 +188,7 @@ void MpvCore::colourKnown(const QString& gamma, bool known)
     // they are set.
     if (nextIsNew())
         discard(true);
-    releaseHold();
+    release();
     // Its table may take a moment to write: off this thread.
     QtConcurrent::run([gamma]() noexcept {
         try {
