@@ -309,8 +309,9 @@ void TForm1::onTick(const QDateTime& now)
     case Showing::Action::Prepare:
         // The film as chosen now; setURL still plays whatever film holds at
         // the minute, prepared or not. A failure is reported then.
+        // As it will be shown: in fullscreen, at the screen's size.
         try {
-            plejer->prepare(film);
+            plejer->prepare(film, m_showing.fullScreen);
         } catch (const std::exception&) {
         }
         break;

@@ -4,7 +4,8 @@
 // hh:mm:00 on the steady clock, for an outside observer (bench_watch) to
 // time the film's pixels against, and the program's own view of the parts:
 // "run prepared|late boundary NS tick MS handover MS load MS total MS".
-// Usage: bench_minute FILM [RUNS]
+// --fullscreen: the showing chosen in fullscreen ("Preko celog ekrana").
+// Usage: bench_minute [--fullscreen] FILM [RUNS]
 
 #include "benchsupport.h"
 
@@ -12,6 +13,9 @@
 #include "Unit2.h"
 #include "startup/Application.h"
 #include "player/MediaPlayer.h"
+#include "windows/ArmedPanel.h"
+
+#include <QCheckBox>
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -51,7 +55,7 @@ long long steadyNsAt(const QDateTime& t, qint64 offsetMsecs)
     return mono + ((t.toMSecsSinceEpoch() - offsetMsecs) * 1000000LL - real);
 }
 
-Run runOnce(const QString& film, bool changeFilmLate)
+Run runOnce(const QString& film, bool changeFilmLate, bool fullScreen)
 {
     WatchingClock clock;
     const QDateTime real = QDateTime::currentDateTime();
@@ -66,6 +70,7 @@ Run runOnce(const QString& film, bool changeFilmLate)
     Form2->sat = 10;
     Form2->minut = 15;
     Form1->armScheduler();
+    Form1->armedPanel()->fullScreenBox()->setChecked(fullScreen);
     if (changeFilmLate) {
         // A film chosen in the last second is not the prepared one.
         // The same file under another name, so the prepared one does not match.
@@ -103,15 +108,17 @@ Run runOnce(const QString& film, bool changeFilmLate)
 int main(int argc, char** argv)
 {
     Application app(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: bench_minute FILM [RUNS]\n");
+    QStringList args = app.arguments().mid(1);
+    const bool fullScreen = args.removeAll(QStringLiteral("--fullscreen")) > 0;
+    if (args.isEmpty()) {
+        std::fprintf(stderr, "usage: bench_minute [--fullscreen] FILM [RUNS]\n");
         return 2;
     }
-    const QString film = QString::fromLocal8Bit(argv[1]);
-    const int runs = argc > 2 ? std::atoi(argv[2]) : 7;
+    const QString film = args[0];
+    const int runs = args.size() > 1 ? args[1].toInt() : 7;
     for (bool late : {false, true}) {
         for (int i = 0; i < runs; ++i) {
-            const Run r = runOnce(film, late);
+            const Run r = runOnce(film, late, fullScreen);
             std::printf("run %s boundary %lld tick %.1f handover %.1f load %.1f total %.1f\n",
                         late ? "late" : "prepared", r.boundaryNs, r.tick, r.handOver, r.load, r.total);
             std::fflush(stdout);

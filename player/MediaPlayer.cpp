@@ -17,6 +17,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <malloc.h>
 
@@ -85,6 +86,13 @@ MediaPlayer::MediaPlayer(QWidget* parent) : QWidget(parent), m_core(new MpvCore(
     connectGuarded(m_bar, &ControlBar::fullScreenClicked, this, [](MediaPlayer* p) { p->setFullScreenMode(!p->m_fullScreen); });
     connectGuarded(m_view, &VideoView::doubleClicked, this, [](MediaPlayer* p) { p->setFullScreenMode(!p->m_fullScreen); });
     connect(m_view, &VideoView::frameDrawn, this, &MediaPlayer::frameDrawn);
+    // A film held at its first frame goes on once that is on screen.
+    m_seenGuard = new QTimer(this);
+    m_seenGuard->setSingleShot(true);
+    m_seenGuard->setInterval(1000);
+    connect(m_view, &VideoView::frameDrawn, m_seenGuard, &QTimer::stop);
+    connect(m_view, &VideoView::frameDrawn, m_core, &MpvCore::release);
+    connect(m_seenGuard, &QTimer::timeout, m_core, &MpvCore::release);
     connect(m_view, &VideoView::newFrameShown, m_core, &MpvCore::reportSwap);
     m_view->setRenderer([core = m_core](QImage& target, bool opaque) {
         switch (core->render(target, opaque)) {
@@ -94,7 +102,8 @@ MediaPlayer::MediaPlayer(QWidget* parent) : QWidget(parent), m_core(new MpvCore(
         }
     });
     connectGuarded(m_view, &VideoView::surfaceChanged, this, [](MediaPlayer* p) {
-        if (!p->m_idle)
+        // A prepared frame is kept at the size it will be seen at.
+        if (!p->m_idle && !(p->m_loads->hidden() && p->m_view->heldSize() == p->preparedPixels()))
             p->renderFrame();
     });
     m_bar->setVolume(int(std::lround(m_core->volume())));
@@ -157,15 +166,22 @@ void MediaPlayer::setURL(const QString& path, double startSecs)
     // further in is opened there.
     if (!m_idle && startSecs <= 0 && m_loads->canHandOver(path, checkFilm(path).identity)) {
         m_loads->handOver();
-        // Its first frame waits rendered at this size: show it, on screen
-        // now rather than after whatever else is queued, then let it run.
-        if (m_view->holdsFrame())
-            m_view->present(false);
-        else
-            renderFrame();
-        m_view->repaint();
-        refreshBar();
+        // Its first frame waits rendered, at this size where it can: shown
+        // on screen now rather than after whatever else is queued, the film
+        // runs on from it once it is seen (a window just shown first waits
+        // for the X server). Not yet rendered, the load itself holds it.
+        if (m_core->hasOwnPicture())
+            m_core->hold();
         setPaused(false);
+        if (m_view->holdsFrame()) {
+            m_view->present(false);
+            m_view->repaint();
+            awaitSight();
+        } else {
+            renderFrame();
+            m_view->repaint();
+        }
+        refreshBar();
         return;
     }
     cancelPrepared();
@@ -181,13 +197,22 @@ void MediaPlayer::setURL(const QString& path, double startSecs)
     loadFile(path, startSecs);
 }
 
-void MediaPlayer::prepare(const QString& path)
+void MediaPlayer::prepare(const QString& path, bool fullScreen)
 {
-    if (path.isEmpty() || path == m_loads->prepared() || !m_idle)
+    if (!path.isEmpty() && path == m_loads->prepared()) {
+        // Chosen in or out of fullscreen since: its frame again, at that size.
+        if (fullScreen != m_prepareFullScreen) {
+            m_prepareFullScreen = fullScreen;
+            renderFrame();
+        }
+        return;
+    }
+    if (path.isEmpty() || !m_idle)
         return;
     const FilmCheck check = checkFilm(path);
     if (!check.problem.isEmpty())
         return;
+    m_prepareFullScreen = fullScreen;
     m_loads->prepare(path, check.identity);
     setPaused(true);
     loadFile(path);
@@ -208,6 +233,8 @@ void MediaPlayer::loadFile(const QString& path, double startSecs)
 {
     const qint64 load = m_core->loadFile(QFileInfo(path).absoluteFilePath(), startSecs);
     m_trim->stop();
+    // Held by its load until its own first frame is seen.
+    m_seenGuard->stop();
     // Black until the new film's own first frame, never the last one's.
     m_view->clear();
     m_loads->started(load, path);
@@ -265,6 +292,7 @@ void MediaPlayer::becomeIdle()
     // where the area says what comes next. Not for one out of sight.
     const bool leaveFullScreen = !was && m_fullScreen && !m_loads->hidden();
     m_idle = true;
+    m_seenGuard->stop();
     m_view->clear();
     m_position = m_duration = 0;
     refreshBar();
@@ -347,16 +375,47 @@ void MediaPlayer::renderFrame()
         return;
     }
     if (!m_loads->hidden()) {
-        if (!m_core->skipOtherFilm())
+        if (!m_core->skipOtherFilm()) {
             m_view->renderOnScreen();
+            awaitSight();
+        }
         return;
     }
-    // Out of sight: ready at this size for the hand-over, and the player
-    // need not wait for it to be seen.
-    const MpvCore::Rendered rendered = m_core->render(m_view->frameBuffer(), m_view->surfaceHasAlpha());
+    // Out of sight: ready at the size it will be seen at for the hand-over,
+    // and the player need not wait for it to be seen.
+    const QScreen* screen = this->screen();
+    const qreal ratio = m_prepareFullScreen && screen ? screen->devicePixelRatio() : m_view->devicePixelRatioF();
+    const MpvCore::Rendered rendered = m_core->render(m_view->frameBuffer(preparedPixels(), ratio), m_view->surfaceHasAlpha());
     if (rendered == MpvCore::Rendered::Nothing || rendered == MpvCore::Rendered::OtherFilm)
         return;
     m_view->keep();
     if (rendered == MpvCore::Rendered::NewFrame)
         m_core->reportSwap();
+    m_core->release();
+}
+
+QSize MediaPlayer::preparedPixels() const
+{
+    // In fullscreen the view is the whole screen, the bar hidden.
+    if (const QScreen* screen = this->screen(); m_prepareFullScreen && screen)
+        return (QSizeF(screen->geometry().size()) * screen->devicePixelRatio()).toSize();
+    return (QSizeF(m_view->size()) * m_view->devicePixelRatioF()).toSize().expandedTo(QSize(1, 1));
+}
+
+bool MediaPlayer::paintComing() const
+{
+    const QWindow* surface = m_view->window()->windowHandle();
+    return m_view->isVisible() && surface && (surface->isExposed() || m_awaitingExpose);
+}
+
+void MediaPlayer::awaitSight()
+{
+    // A held film's first frame is due on screen: it goes on once that is
+    // painted, or at once where no paint is coming (out of sight).
+    if (!m_core->isHeld())
+        return;
+    if (paintComing())
+        m_seenGuard->start();
+    else
+        m_core->release();
 }

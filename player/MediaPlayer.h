@@ -46,9 +46,12 @@ public:
     QString URL() const { return m_url; }
 
     // Opens path paused and out of sight, so that a later setURL(path)
-    // shows its first frame at once. Only when nothing is loaded; any
-    // failure is kept back for setURL to report.
-    void prepare(const QString& path);
+    // shows its first frame at once, rendered at the size it will be seen
+    // at: fullScreen, that of the screen the player's window is on, for a
+    // setURL after setFullScreenMode(true, true). Only when nothing is
+    // loaded (for the film prepared, fullScreen may change); any failure is
+    // kept back for setURL to report.
+    void prepare(const QString& path, bool fullScreen = false);
     void cancelPrepared();
     QString preparedURL() const;
 
@@ -105,6 +108,9 @@ private:
     friend class PlayerSettings;
 
     void renderFrame();
+    QSize preparedPixels() const;
+    bool paintComing() const;
+    void awaitSight();
     void fileEnded(qint64 load, const QString& failure);
     void idleChanged(bool idle);
     void playPause();
@@ -125,6 +131,9 @@ private:
 
     MpvCore* m_core;
     QTimer* m_trim;
+    // A first frame waits to be seen before its film goes on: for a window
+    // that never shows, it goes on after this all the same.
+    QTimer* m_seenGuard;
     PlayerSettings m_settings{*this};
     VideoView* m_view;
     ControlBar* m_bar;
@@ -133,6 +142,10 @@ private:
     std::unique_ptr<FilmLoads> m_loads;
     QRect m_embeddedGeometry;
     bool m_fullScreen = false;
+    // Shown fullscreen, and its window not yet put on screen by the X
+    // server: its first paint is on the way.
+    bool m_awaitingExpose = false;
+    bool m_prepareFullScreen = false;
     AutoHide* m_autoHide = nullptr;
     bool m_paused = false;
     bool m_idle = true;

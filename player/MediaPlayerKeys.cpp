@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -23,6 +24,9 @@ void MediaPlayer::setFullScreenMode(bool on, bool barHidden)
     if (on == m_fullScreen)
         return;
     m_fullScreen = on;
+    if (!m_autoHide)
+        m_autoHide = new AutoHide(this, m_view, m_bar);
+    m_bar->setFullScreen(on);
     if (on) {
         m_embeddedGeometry = geometry();
         QScreen* const windowScreen = screen();
@@ -31,10 +35,17 @@ void MediaPlayer::setFullScreenMode(bool on, bool barHidden)
         setScreen(windowScreen);
         // Covers the screen even where no window manager does it.
         setGeometry(screenArea);
+        // Only the film, at the screen's size, until the mouse moves; laid
+        // out so before it shows, so a first frame prepared at that size
+        // is shown as it is.
+        m_autoHide->start(barHidden);
         showFullScreen();
+        // Its first paint comes once the X server has put it on screen.
+        m_awaitingExpose = !windowHandle() || !windowHandle()->isExposed();
         activateWindow();
     } else {
         const bool active = isActiveWindow();
+        m_awaitingExpose = false;
         setWindowFlag(Qt::Window, false);
         setGeometry(m_embeddedGeometry);
         show();
@@ -42,16 +53,9 @@ void MediaPlayer::setFullScreenMode(bool on, bool barHidden)
         // without a window manager nobody else hands it back.
         if (active)
             window()->activateWindow();
+        m_autoHide->stop();
     }
     setFocus();
-    m_bar->setFullScreen(on);
-    // Only the film, at the screen's size, until the mouse moves.
-    if (!m_autoHide)
-        m_autoHide = new AutoHide(this, m_view, m_bar);
-    if (on)
-        m_autoHide->start(barHidden);
-    else
-        m_autoHide->stop();
 }
 
 void MediaPlayer::keyPressEvent(QKeyEvent* event)
@@ -68,6 +72,9 @@ void MediaPlayer::keyPressEvent(QKeyEvent* event)
 
 bool MediaPlayer::eventFilter(QObject* watched, QEvent* event)
 {
+    // Put on screen (or not): from here on, the window says whether it is.
+    if (event->type() == QEvent::Expose && m_awaitingExpose && watched == windowHandle())
+        m_awaitingExpose = false;
     if (event->type() != QEvent::KeyPress || watched == this || !watched->isWidgetType())
         return false;
     // Only this window's keys (embedded, the main window; in fullscreen,

@@ -229,6 +229,8 @@ qint64 MpvCore::loadFile(const QString& absolutePath, double startSecs)
     if (startSecs > 0)
         options += ",start=" + QByteArray::number(startSecs, 'f', 3);
     try {
+        // Paused before it starts, until its first frame is seen.
+        hold();
         command({"loadfile", file.constData(), "replace", options.constData()}, {Pending::Load, load, {}, 0, what});
     } catch (...) {
         ::close(fd);
@@ -302,8 +304,23 @@ void MpvCore::stop() { command({"stop"}, {Pending::Control, 0, {}, 0, QStringLit
 
 void MpvCore::setPaused(bool paused)
 {
+    m_paused = paused;
+    // Held at a first frame: once it is rendered.
+    if (m_holding)
+        return;
     int flag = paused ? 1 : 0;
     setProperty("pause", MPV_FORMAT_FLAG, &flag, QStringLiteral("Plejer ne prihvata naredbu"));
+}
+
+void MpvCore::hold()
+{
+    if (m_holding)
+        return;
+    if (!m_paused) {
+        int flag = 1;
+        setProperty("pause", MPV_FORMAT_FLAG, &flag, QStringLiteral("Plejer ne prihvata naredbu"));
+    }
+    m_holding = true;
 }
 
 void MpvCore::setMuted(bool muted)

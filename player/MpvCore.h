@@ -6,7 +6,6 @@
 #include <QByteArray>
 #include <QFuture>
 #include <QHash>
-#include <QImage>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -16,6 +15,7 @@
 #include <memory>
 #include <mutex>
 
+class QImage;
 struct mpv_handle;
 struct mpv_render_context;
 
@@ -39,7 +39,17 @@ public:
     // id of this load, which fileEnded() names.
     qint64 loadFile(const QString& absolutePath, double startSecs = 0);
     void stop();
+    // Paused or not as asked, unless held.
     void setPaused(bool paused);
+    // The film waits, paused, at the picture it has until release(); each
+    // load is held so until its first frame is shown. What setPaused()
+    // asks meanwhile holds from then on.
+    void hold();
+    // Its picture is seen, or will not be: it goes on as asked.
+    void release() noexcept;
+    bool isHeld() const { return m_holding; }
+    // The latest film has rendered a frame of its own.
+    bool hasOwnPicture() const { return m_ownPicture; }
     void setMuted(bool muted);
     void seek(double seconds);
     void setVolume(double volume);
@@ -136,9 +146,8 @@ private:
     void preloaded(quint64 hook);
     bool colourSettled(bool fresh);
     bool renderInto(QImage& image);
-    Rendered holdFirst(const QSize& size);
-    static void copyInto(QImage& target, const QImage& source, bool opaque);
-    void colourKnown(const QString& gamma);
+    void restarted();
+    void colourKnown(const QString& gamma, bool known);
     bool askColour(const char* property);
     void askMapped();
     void setToneMap(QByteArray filters);
@@ -168,18 +177,19 @@ private:
     QMultiHash<qint64, int> m_files;
     // The subtitle files beside each loaded film, added once it is open.
     QHash<qint64, QList<SubtitleFiles::File>> m_subtitles;
-    // Whether the latest film's picture is HDR, known from its first
-    // decoded frame: until then, and until its tone mapping is in place,
-    // none of its frames is shown.
+    // Whether the latest film's picture is HDR, asked once the film has
+    // started: until then, and until its tone mapping is in place, none of
+    // its frames is shown.
     enum class Colour { Unknown, Asked, Plain, Mapping, Mapped };
     Colour m_colour = Colour::Unknown;
     quint64 m_colourQuery = 0;
     bool m_toneMapSet = false;
-    bool m_heldBack = false;
-    // The first frame, rendered unseen while its colours are asked about
-    // (the player's core answers nothing until a frame is taken), and shown
-    // first once they are known to need no mapping.
-    QImage m_held;
+    // Paused as asked, and held. Each film is held from its load: libmpv's
+    // output takes a frame not rendered within 200 ms as shown, and the
+    // next would come first; held, the film has its first frame only
+    // until that is seen.
+    bool m_paused = false;
+    bool m_holding = false;
     QList<Track> m_tracks;
     QString m_subtitleText;
     // Films let go on from their hook, off this thread.

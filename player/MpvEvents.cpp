@@ -54,8 +54,10 @@ void MpvCore::handleEvents()
         case MPV_EVENT_GET_PROPERTY_REPLY:
             if (ev->reply_userdata != 0) {
                 const auto* prop = static_cast<const mpv_event_property*>(ev->data);
-                if (ev->reply_userdata == m_colourQuery)
-                    colourKnown(ev->error >= 0 && prop->format == MPV_FORMAT_STRING ? QString::fromUtf8(*static_cast<char**>(prop->data)) : QString());
+                if (ev->reply_userdata == m_colourQuery) {
+                    const bool known = ev->error >= 0 && prop->format == MPV_FORMAT_STRING;
+                    colourKnown(known ? QString::fromUtf8(*static_cast<char**>(prop->data)) : QString(), known);
+                }
             } else if (ev->error >= 0) {
                 propertyChanged(ev->data);
             }
@@ -84,8 +86,9 @@ void MpvCore::handleEvents()
             m_ownPicture = false;
             m_colour = Colour::Unknown;
             m_colourQuery = 0;
-            m_heldBack = false;
-            m_held = QImage();
+            break;
+        case MPV_EVENT_PLAYBACK_RESTART:
+            restarted();
             break;
         case MPV_EVENT_HOOK:
             preloaded(static_cast<mpv_event_hook*>(ev->data)->id);
@@ -179,8 +182,11 @@ void MpvCore::propertyChanged(const void* data)
         emit positionChanged(saneSeconds(number));
     else if (name == "duration")
         emit durationChanged(saneSeconds(number));
-    else if (name == "pause")
-        emit pauseChanged(flag);
+    else if (name == "pause") {
+        // Held at a first frame, it is paused as asked all the same.
+        if (!m_holding)
+            emit pauseChanged(flag);
+    }
     else if (name == "idle-active")
         emit idleChanged(flag);
     else if (name == "volume") {

@@ -11,9 +11,7 @@
 
 #include <mpv/render.h>
 
-#include <cstring>
 #include <mutex>
-#include <utility>
 
 namespace {
 
@@ -46,9 +44,10 @@ bool MpvCore::skipOtherFilm()
     // the output shows what the one before left.
     if (m_ownPicture)
         return false;
-    // A frame held back while its colours were asked about may come again
-    // as a redraw: it is still this film's.
-    if (m_startedLoad != m_lastLoad || (!fresh && !(m_colour == Colour::Plain && m_heldBack))) {
+    // Until the latest film has started, what comes may still be the one
+    // before's; once it has, the output's picture is its first frame, held
+    // there by the pause (a mapped film's: its next new frame).
+    if (m_startedLoad != m_lastLoad || (!fresh && m_colour != Colour::Plain)) {
         discard(fresh);
         return true;
     }
@@ -60,20 +59,6 @@ MpvCore::Rendered MpvCore::render(QImage& image, bool opaque)
 {
     if (skipOtherFilm())
         return Rendered::OtherFilm;
-    if (m_colour == Colour::Unknown)
-        return holdFirst(image.size());
-    if (!m_held.isNull()) {
-        const bool fits = m_held.size() == image.size() && m_colour == Colour::Plain;
-        const QImage held = std::exchange(m_held, QImage());
-        if (fits) {
-            copyInto(image, held, opaque);
-            m_ownPicture = true;
-            // A frame that came meanwhile is taken next.
-            if (nextIsNew())
-                QMetaObject::invokeMethod(this, &MpvCore::frameReady, Qt::QueuedConnection);
-            return Rendered::SameFrame;
-        }
-    }
     const bool fresh = nextIsNew();
     if (!renderInto(image))
         return Rendered::Nothing;
@@ -102,49 +87,46 @@ bool MpvCore::renderInto(QImage& image)
     return mpv_render_context_render(m_render, params) >= 0;
 }
 
-MpvCore::Rendered MpvCore::holdFirst(const QSize& size)
+void MpvCore::restarted()
 {
-    // Its first decoded frame: what it is is asked, and the frame taken
-    // unseen meanwhile.
-    if (!askColour("video-dec-params/gamma")) {
-        m_colour = Colour::Plain;
-        return Rendered::Nothing;
-    }
+    // The latest film has started, held at its first frame, which its
+    // output now has as its picture (rendered by us or not): what it is is
+    // asked, and then it is shown. A later start is a seek's.
+    if (m_startedLoad != m_lastLoad || m_ownPicture || m_colour != Colour::Unknown)
+        return;
     m_colour = Colour::Asked;
-    m_heldBack = true;
-    const bool fresh = nextIsNew();
-    m_held = QImage(size, QImage::Format_RGB32);
-    if (m_held.isNull() || !renderInto(m_held)) {
-        m_held = QImage();
-        discard(fresh);
-        return Rendered::OtherFilm;
-    }
-    if (fresh)
-        reportSwap();
-    return Rendered::OtherFilm;
+    if (!askColour("video-dec-params/gamma"))
+        colourKnown(QString(), true);
 }
 
-void MpvCore::copyInto(QImage& target, const QImage& source, bool opaque)
+void MpvCore::release() noexcept
 {
-    const qsizetype row = qsizetype(source.width()) * 4;
-    auto* to = const_cast<uchar*>(target.constBits());
-    for (int y = 0; y < source.height(); ++y)
-        std::memcpy(to + y * target.bytesPerLine(), source.constScanLine(y), size_t(row));
-    if (opaque)
-        makeOpaque(target);
+    if (!m_holding)
+        return;
+    m_holding = false;
+    int flag = m_paused ? 1 : 0;
+    const QString what = QStringLiteral("Plejer ne prihvata naredbu");
+    const quint64 id = queue({Pending::Property, 0, "pause", MPV_FORMAT_FLAG, what});
+    if (int status = mpv_set_property_async(m_handle, id, "pause", MPV_FORMAT_FLAG, &flag); status < 0) {
+        m_pending.remove(id);
+        // Said once out of the paint this may be called from.
+        QMetaObject::invokeMethod(this, [this, message = QStringLiteral("%1: %2").arg(what, reasonText(status))] {
+            emit failed(message);
+        }, Qt::QueuedConnection);
+        return;
+    }
+    ++m_setsPending["pause"];
 }
 
 bool MpvCore::colourSettled(bool fresh)
 {
     switch (m_colour) {
     case Colour::Unknown:
-        // Its first frame is decoded: held while what it is is asked.
-        return true;
     case Colour::Asked:
+        discard(fresh);
         return false;
     case Colour::Mapping:
         // Frames from before the tone mapping.
-        m_held = QImage();
         discard(fresh);
         askMapped();
         return false;
@@ -170,7 +152,7 @@ void MpvCore::askMapped()
         m_colourQuery = 0;
 }
 
-void MpvCore::colourKnown(const QString& gamma)
+void MpvCore::colourKnown(const QString& gamma, bool known)
 {
     m_colourQuery = 0;
     const bool hdr = gamma == u"pq" || gamma == u"hlg";
@@ -192,17 +174,21 @@ void MpvCore::colourKnown(const QString& gamma)
     }
     if (!hdr) {
         m_colour = Colour::Plain;
-        // The frame that waited.
-        QMetaObject::invokeMethod(this, &MpvCore::frameReady, Qt::QueuedConnection);
+        // Without a picture it has nothing to wait for; else its first
+        // frame, waiting in the output.
+        if (!known)
+            release();
+        else
+            QMetaObject::invokeMethod(this, &MpvCore::frameReady, Qt::QueuedConnection);
         return;
     }
     m_colour = Colour::Mapping;
     m_toneMapSet = false;
-    m_held = QImage();
-    // The frame that waited was decoded before the filters; the player
-    // refreshes the picture through them once they are set.
+    // Its frames from before the filters are not shown: it goes on while
+    // they are set.
     if (nextIsNew())
         discard(true);
+    release();
     // Its table may take a moment to write: off this thread.
     QtConcurrent::run([gamma]() noexcept {
         try {

@@ -42,10 +42,10 @@ QSize VideoView::devicePixels() const
     return (QSizeF(size()) * devicePixelRatioF()).toSize().expandedTo(QSize(1, 1));
 }
 
-QImage& VideoView::frameBuffer()
+QImage& VideoView::frameBuffer() { return frameBuffer(devicePixels(), devicePixelRatioF()); }
+
+QImage& VideoView::frameBuffer(const QSize& pixels, qreal dpr)
 {
-    const qreal dpr = devicePixelRatioF();
-    const QSize pixels = devicePixels();
     if (m_frame.size() != pixels || m_frame.devicePixelRatio() != dpr) {
         // Rows and start on 64-byte boundaries, as the renderer prefers.
         const qsizetype stride = (qsizetype(pixels.width()) * 4 + 63) / 64 * 64;

@@ -35,9 +35,14 @@ public:
     // rendering. Valid until the next call or clear(); a new one holds no
     // frame.
     QImage& frameBuffer();
-    // The buffer holds a frame rendered at the widget's present size.
+    // One of the size the widget will have (ratio: device pixels to its own).
+    QImage& frameBuffer(const QSize& pixels, qreal ratio);
+    // The buffer holds a frame rendered at its size.
     void keep();
+    // ...at the widget's present size.
     bool holdsFrame() const;
+    // The size of the frame kept, or none.
+    QSize heldSize() const { return m_rendered ? m_frame.size() : QSize(); }
     // Shows what was rendered into the buffer; newFrame when it is the
     // player's next frame, not the same one again.
     void present(bool newFrame);

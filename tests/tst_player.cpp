@@ -493,11 +493,21 @@ private slots:
         QVERIFY2(worst <= 3, qPrintable(QStringLiteral("%1 levels from ffmpeg's own colours").arg(worst)));
     }
 
-    // A film opened with no time to prepare it (played by hand, or changed
-    // in the last seconds) shows its own first frame first, not a later
-    // one: only the first is red.
+    // A film shows its own first frame first, not a later one (only the
+    // first is red), in every play: opened with no time to prepare it
+    // (played by hand, or changed in the last seconds), or prepared ahead
+    // and handed over at its minute, before its first frame is ready or
+    // once it is.
+    void aFilmStartsFromItsFirstFrame_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("played at once") << "at once";
+        QTest::newRow("prepared, handed over at once") << "prepared";
+        QTest::newRow("prepared, handed over once ready") << "prepared, ready";
+    }
     void aFilmStartsFromItsFirstFrame()
     {
+        QFETCH(QString, how);
         QTemporaryDir dir;
         const QString film = dir.filePath(QStringLiteral("prvi.mkv"));
         QCOMPARE(ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
@@ -505,12 +515,7 @@ private slots:
                          QStringLiteral("drawbox=c=red:t=fill:enable='eq(n,0)'"), QStringLiteral("-pix_fmt"),
                          QStringLiteral("yuv420p"), QStringLiteral("-c:v"), QStringLiteral("libx264"), film}),
                  0);
-        // Played, then played again after a stop, three times: a loaded
-        // machine may lose a first frame now and then (two of three, seen
-        // beside two other suites under sanitizers), where the fault lost it
-        // every time.
-        QStringList firsts;
-        int redFirst = 0;
+        // Played, then played again after a stop, three times.
         for (int round = 0; round < 3; ++round) {
             QColor first;
             const auto taken = connect(player(), &MediaPlayer::frameDrawn, this, [&] {
@@ -519,15 +524,23 @@ private slots:
                     first = frame.pixelColor(frame.width() / 2, frame.height() / 2);
                 }
             });
+            if (how.startsWith(QLatin1String("prepared"))) {
+                player()->prepare(film);
+                QCOMPARE(player()->preparedURL(), film);
+                if (how.endsWith(QLatin1String("ready")))
+                    QTRY_VERIFY(player()->videoView()->holdsFrame());
+                // Out of sight until it is handed over.
+                QVERIFY(!first.isValid());
+            }
             player()->setURL(film);
             QTRY_VERIFY(first.isValid());
             disconnect(taken);
-            firsts << first.name();
-            redFirst += first.red() > 200 && first.blue() < 60;
+            QVERIFY2(first.red() > 200 && first.blue() < 60,
+                     qPrintable(QStringLiteral("play %1: %2").arg(round + 1).arg(first.name())));
+            QVERIFY(player()->isPlaying());
             click(bar()->stopButton());
             QTRY_VERIFY(!player()->isPlaying());
         }
-        QVERIFY2(redFirst >= 1, qPrintable(firsts.join(QLatin1Char(' '))));
     }
 
     void fullScreenShowsOnlyTheFilmUntilTheMouseMoves()
