@@ -14,6 +14,8 @@
 
 #include <malloc.h>
 
+#include <algorithm>
+
 namespace {
 qint64 residentKiB()
 {
@@ -34,6 +36,16 @@ qint64 heapInUseKiB()
 qsizetype entriesIn(const char* folder) { return QDir(QString::fromLatin1(folder)).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size(); }
 qsizetype openDescriptors() { return entriesIn("/proc/self/fd"); }
 qsizetype threads() { return entriesIn("/proc/self/task"); }
+// The player's video output runs on a thread of its own, which holds the
+// last frames until the player, idle, closes it.
+bool videoOutputClosed()
+{
+    const QStringList tasks = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::NoDotAndDotDot | QDir::Dirs);
+    return std::none_of(tasks.cbegin(), tasks.cend(), [](const QString& task) {
+        QFile name(QStringLiteral("/proc/self/task/%1/comm").arg(task));
+        return name.open(QIODevice::ReadOnly) && name.readAll().trimmed() == "mpv/vo";
+    });
+}
 }
 
 class SoakTest : public FormsFixture {
@@ -71,8 +83,10 @@ private slots:
                 QTRY_VERIFY(player->position() >= 0.2 || !ended->isEmpty());
                 player->close();
                 // The player is done with the film once it says the film
-                // has ended: its decoders and files are closed by then.
+                // has ended (its decoders and files are closed by then) and
+                // has closed its video output.
                 QTRY_VERIFY(!ended->isEmpty());
+                QTRY_VERIFY(videoOutputClosed());
                 rssAfterFilm << residentKiB();
                 heapAfterFilm << heapInUseKiB();
                 if (played == 1) {
