@@ -26,6 +26,8 @@ public:
     void start(bool hidden = false);
     // Shows the controls and the pointer for good.
     void stop();
+    // Runs out when the controls are looked at for hiding (for the tests).
+    const QTimer* idleTimer() const { return &m_idle; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -35,11 +35,15 @@ void MediaPlayer::setFullScreenMode(bool on, bool barHidden)
         setScreen(windowScreen);
         // Covers the screen even where no window manager does it.
         setGeometry(screenArea);
-        // Only the film, at the screen's size, until the mouse moves; laid
-        // out so before it shows, so a first frame prepared at that size
-        // is shown as it is.
-        m_autoHide->start(barHidden);
+        // Only the film, at the screen's size, until the mouse moves. Hidden
+        // from the start, laid out so before the window shows: a first frame
+        // prepared at that size is shown as it is. Else the while counts
+        // from the window shown.
+        if (barHidden)
+            m_autoHide->start(true);
         showFullScreen();
+        if (!barHidden)
+            m_autoHide->start(false);
         // Its first paint comes once the X server has put it on screen.
         m_awaitingExpose = !windowHandle() || !windowHandle()->isExposed();
         activateWindow();

@@ -8,6 +8,7 @@
 #include "player/AutoHide.h"
 #include "player/ControlBar.h"
 #include "player/MediaPlayer.h"
+#include "player/MpvCore.h"
 #include "player/VideoView.h"
 
 #include <QFile>
@@ -192,10 +193,14 @@ private slots:
         QVERIFY2(qAbs(s->sliderPosition() - valueUnder(s, grooveAt(s, 0.6))) <= 1, qPrintable(bar()->timeLabel()->text()));
         // The film follows the handle while it is held.
         QTRY_VERIFY(qAbs(player()->position() - s->sliderPosition()) < 1.5);
-        // Time passing while it is held moves neither the handle nor the time.
+        // The film playing on for more than a second while it is held moves
+        // neither the handle nor the time.
         const QString held = bar()->timeLabel()->text();
-        QTest::qWait(1200);
+        const int handle = s->sliderPosition();
+        const double from = player()->position();
+        QTRY_VERIFY(player()->position() > from + 1.2);
         QCOMPARE(bar()->timeLabel()->text(), held);
+        QCOMPARE(s->sliderPosition(), handle);
         QTest::mouseRelease(s, Qt::LeftButton, {}, grooveAt(s, 0.6));
         QVERIFY(!s->isSliderDown());
         const int target = s->value();
@@ -215,7 +220,7 @@ private slots:
         QFETCH(QString, file);
         auto error = dismissNextMessage();
         player()->setURL(file);
-        QTRY_VERIFY_WITH_TIMEOUT(player()->framesDrawn() > 10, 10000);
+        QTRY_VERIFY(player()->framesDrawn() > 10);
         QVERIFY(player()->isPlaying());
         QTRY_VERIFY(player()->position() > 0.3);
         QVERIFY(qAbs(player()->duration() - 2.5) < 1);
@@ -223,12 +228,15 @@ private slots:
         QVERIFY(player()->controlBar()->timeLabel()->text().endsWith(QLatin1String("/ 0:02"))
                 || player()->controlBar()->timeLabel()->text().endsWith(QLatin1String("/ 0:03")));
 
+        bool ended = false;
+        connect(player()->core(), &MpvCore::fileEnded, this, [&] { ended = true; });
         player()->close();
         QTRY_VERIFY(!player()->isPlaying());
         QVERIFY(player()->URL().isEmpty());
         QTRY_VERIFY(litShare() < 0.01);
         const int frames = player()->framesDrawn();
-        QTest::qWait(200);
+        // No frame of it drawn by the time the player says it has ended it.
+        QTRY_VERIFY(ended);
         QCOMPARE(player()->framesDrawn(), frames);
         QVERIFY(!error->seen);
     }
@@ -250,14 +258,23 @@ private slots:
         QTRY_VERIFY(player()->isPlaying());
         ControlBar* bar = player()->controlBar();
         QCOMPARE(bar->playButton()->accessibleName(), QStringLiteral("Pauza"));
+        bool paused = false;
+        connect(player()->core(), &MpvCore::pauseChanged, this, [&](bool on) { paused = on; });
         click(bar->playButton());
         QTRY_VERIFY(!player()->isPlaying());
         QCOMPARE(bar->playButton()->accessibleName(), QStringLiteral("Pusti"));
-        // A last report may still be on its way: paused means not moving on.
+        // The player's own word that it is paused comes after every report
+        // from before; resumed, it goes on from where that left it.
+        QTRY_VERIFY(paused);
         const double at = player()->position();
-        QTest::qWait(300);
-        QVERIFY(player()->position() - at < 0.1);
+        double resumedFrom = -1;
+        connect(player()->core(), &MpvCore::positionChanged, this, [&](double seconds) {
+            if (resumedFrom < 0)
+                resumedFrom = seconds;
+        });
         click(bar->playButton());
+        QTRY_VERIFY(resumedFrom >= 0);
+        QVERIFY2(resumedFrom >= at && resumedFrom - at < 0.5, qPrintable(QStringLiteral("%1 after %2").arg(resumedFrom).arg(at)));
         QTRY_VERIFY(player()->position() > at);
 
         click(bar->stopButton());
@@ -329,9 +346,11 @@ private slots:
             player()->setURL(noise.fileName());
             // Busy for a while: the player finds out meanwhile, and its
             // report waits in the queue while the next film is handed over.
+            // Not a measure: should the player take longer, its report comes
+            // after the hand-over all the same, the case this row is about.
             QTest::qSleep(1500);
             player()->setURL(film);
-            QTRY_VERIFY_WITH_TIMEOUT(error->seen, 10000);
+            QTRY_VERIFY(error->seen);
             QCOMPARE(error->text, QStringLiteral("Film \"%1\" ne može da se pusti: format fajla nije prepoznat.").arg(noise.fileName()));
             QCOMPARE(player()->URL(), film);
             const int frames = player()->framesDrawn();
@@ -347,7 +366,7 @@ private slots:
                 QProcess xprop;
                 xprop.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
                 return xprop.waitForFinished() && xprop.readAll().contains("window id");
-            }, 10000));
+            }, guardMsecs));
         }
 
         // Prepared three seconds before the minute, handed over at it.
@@ -374,7 +393,7 @@ private slots:
         }
         tick(15, 0);
         if (kind == QLatin1String("emptied") || kind == QLatin1String("deleted")) {
-            QTRY_VERIFY_WITH_TIMEOUT(error->seen, 10000);
+            QTRY_VERIFY(error->seen);
             QCOMPARE(error->text, QStringLiteral("Film \"%1\" ne može da se pusti: %2.")
                                       .arg(film, kind == QLatin1String("emptied") ? QStringLiteral("fajl je prazan") : QStringLiteral("fajl ne postoji")));
             QTRY_VERIFY(!player()->isPlaying());
@@ -419,7 +438,7 @@ private slots:
         // Once the bar is gone, the frame is rendered again at the view's
         // new size, into the window's pixels only: the view's own buffer
         // is passed by.
-        QTRY_VERIFY_WITH_TIMEOUT(!bar()->isVisible(), AutoHide::idleMsecs + 3000);
+        QTRY_VERIFY(!bar()->isVisible());
         QTRY_COMPARE(view->size(), player()->size());
         QTRY_VERIFY(!view->holdsFrame());
         const auto onScreen = [view] {
@@ -561,9 +580,10 @@ private slots:
         QVERIFY(bar->isVisible());
         QCOMPARE(view->cursor().shape(), Qt::ArrowCursor);
 
-        // A while without use: only the film, at the screen's size in pixels.
-        QTRY_VERIFY_WITH_TIMEOUT(!bar->isVisible(), AutoHide::idleMsecs + 3000);
-        QVERIFY(idle.elapsed() >= AutoHide::idleMsecs - 100);
+        // A while without use (not less): only the film, at the screen's
+        // size in pixels.
+        QTRY_VERIFY(!bar->isVisible());
+        QVERIFY2(idle.elapsed() >= AutoHide::idleMsecs - 100, qPrintable(QString::number(idle.elapsed())));
         QCOMPARE(view->cursor().shape(), Qt::BlankCursor);
         const QScreen* screen = player()->screen();
         const QSize screenPixels = (QSizeF(screen->geometry().size()) * screen->devicePixelRatio()).toSize();
@@ -581,14 +601,18 @@ private slots:
         QTest::mouseMove(view, view->rect().center() + QPoint(40, 30));
         QTRY_COMPARE(view->cursor().shape(), Qt::ArrowCursor);
         QVERIFY(bar->isVisible());
-        // Both stay while the pointer is over the bar...
+        // Both stay while the pointer is over the bar, when the while is up...
         QTest::mouseMove(bar, bar->rect().center());
-        QTest::qWait(AutoHide::idleMsecs + 500);
+        bool looked = false;
+        const AutoHide* autoHide = player()->findChild<AutoHide*>();
+        QVERIFY(autoHide);
+        connect(autoHide->idleTimer(), &QTimer::timeout, this, [&] { looked = true; });
+        QTRY_VERIFY(looked);
         QVERIFY(bar->isVisible());
         QCOMPARE(view->cursor().shape(), Qt::ArrowCursor);
         // ...and go once it rests on the film again.
         QTest::mouseMove(view, view->rect().center());
-        QTRY_VERIFY_WITH_TIMEOUT(!bar->isVisible(), AutoHide::idleMsecs + 3000);
+        QTRY_VERIFY(!bar->isVisible());
         QCOMPARE(view->cursor().shape(), Qt::BlankCursor);
 
         // Leaving fullscreen brings back the bar and the pointer.
@@ -705,6 +729,9 @@ private slots:
         QCOMPARE(cameOn, 1);
         click(bar()->stopButton());
         QVERIFY(!player()->isFilmOnScreen());
+        // Nothing says when, or whether, that word comes: a film stopped
+        // before it began may never be reported at all. Time for it to
+        // come on a loaded machine.
         QTest::qWait(1500);
         QCOMPARE(cameOn, 1);
         QVERIFY(!player()->isFilmOnScreen());

@@ -15,7 +15,9 @@
 #include <QCheckBox>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScreen>
+#include <QTemporaryDir>
 
 #include <QToolButton>
 
@@ -24,6 +26,7 @@
 #include <X11/extensions/Xfixes.h>
 
 #include <ctime>
+#include <memory>
 
 namespace {
 
@@ -117,6 +120,19 @@ double filmShare(QScreen* screen)
             lit += c.value() > 40 && (c.saturation() > 60 || c.value() > 250);
         }
     return all ? double(lit) / all : 0;
+}
+
+// The share of a picture read back from the X server that is the red of a
+// film's first frame.
+double redShare(const QImage& shot)
+{
+    int red = 0, all = 0;
+    for (int y = 0; y < shot.height(); y += 8)
+        for (int x = 0; x < shot.width(); x += 8, ++all) {
+            const QRgb p = shot.pixel(x, y);
+            red += qRed(p) > 200 && qGreen(p) < 60 && qBlue(p) < 60;
+        }
+    return all ? double(red) / all : 0;
 }
 
 } // namespace
@@ -227,7 +243,10 @@ private slots:
                     QTRY_VERIFY(player()->framesDrawn() > 0 && player()->isPlaying());
                 } else if (expect == QLatin1String("L")) {
                     QVERIFY2(onScreen, qPrintable(step));
-                    QTest::qWait(300);
+                    // Frames of the film after the tick: a load it had started
+                    // would have said it was loaded before showing any.
+                    const int frames = player()->framesDrawn();
+                    QTRY_VERIFY(player()->framesDrawn() > frames + 3);
                     QVERIFY2(loads == loadsBefore, qPrintable(step));
                     QVERIFY2(player()->isFilmOnScreen() && player()->position() >= position, qPrintable(step));
                     QVERIFY(!panel()->isVisible());
@@ -315,7 +334,7 @@ private slots:
         QVERIFY(!QApplication::activeModalWidget());
         // Judged on one read each time: a frame of its own may be darker.
         double share = 0;
-        QVERIFY2(QTest::qWaitFor([&] { return (share = filmShare(screen)) > 0.6; }, 5000), qPrintable(QString::number(share)));
+        QVERIFY2(QTest::qWaitFor([&] { return (share = filmShare(screen)) > 0.6; }, guardMsecs), qPrintable(QString::number(share)));
         // For a person to look at.
         QString file = QString::fromLatin1(QTest::currentDataTag());
         file.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("-"));
@@ -326,14 +345,14 @@ private slots:
             QVERIFY(!bar->isVisible());
             QVERIFY(!x.pointerShown());
         } else {
-            QTRY_VERIFY_WITH_TIMEOUT(!x.pointerShown(), 5000);
+            QTRY_VERIFY(!x.pointerShown());
         }
         // The end: back in the window, the area says what comes next, and
         // the pointer shows, where the film was.
         QVERIFY(player()->isFullScreenMode());
         QTRY_VERIFY(player()->duration() > 30);
         bar->seekRequested(player()->duration() - 1);
-        QTRY_VERIFY_WITH_TIMEOUT(!player()->isFullScreenMode(), 10000);
+        QTRY_VERIFY(!player()->isFullScreenMode());
         QVERIFY(!player()->isWindow());
         QCOMPARE(player()->geometry(), QRect(35, 30, 245, 240));
         QVERIFY(bar->isVisible());
@@ -349,6 +368,84 @@ private slots:
         QTRY_VERIFY(Form1->isActiveWindow());
     }
 
+    // An armed fullscreen showing shows the film's own first frame first
+    // (only it is red), every time: read back from the X server once the
+    // player's first paint of the film has reached it, before any other
+    // can. Prepared before the minute at the screen's size, or not; the
+    // desktop is not covered before the minute.
+    void anArmedFullScreenShowingStartsFromTheFirstFrame_data()
+    {
+        QTest::addColumn<bool>("prepared");
+        QTest::newRow("prepared before the minute") << true;
+        QTest::newRow("not prepared") << false;
+    }
+    void anArmedFullScreenShowingStartsFromTheFirstFrame()
+    {
+        QFETCH(bool, prepared);
+        QTemporaryDir dir;
+        const QString film = dir.filePath(QStringLiteral("prvi.mkv"));
+        QCOMPARE(QProcess::execute(QStringLiteral("ffmpeg"),
+                                   {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                                    QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                                    QStringLiteral("-i"), QStringLiteral("color=c=blue:size=320x240:rate=25:duration=5"),
+                                    QStringLiteral("-vf"), QStringLiteral("drawbox=c=red:t=fill:enable='eq(n,0)'"),
+                                    QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-c:v"),
+                                    QStringLiteral("libx264"), film}),
+                 0);
+        Form1->film = film;
+        QScreen* screen = Form1->screen();
+        const QSize screenPixels = (QSizeF(screen->geometry().size()) * screen->devicePixelRatio()).toSize();
+        // Inside the picture (4:3, fitted to the screen), near its corner
+        // away from the main window: seen as soon as the player's window is,
+        // even before a window manager has raised it over the others.
+        const QSize fitted = QSize(4, 3).scaled(screen->geometry().size(), Qt::KeepAspectRatio);
+        const QPoint corner = screen->geometry().center() + QPoint(fitted.width(), fitted.height()) / 2 - QPoint(12, 12);
+        for (int play = 1; play <= 3; ++play) {
+            const QString which = QStringLiteral("play %1").arg(play);
+            confirmAt(QDateTime(QDate(2026, 12, 22), QTime(19, 59, 30)), 20, 0);
+            panel()->fullScreenBox()->setChecked(true);
+            if (prepared) {
+                fakeClock.time = QDateTime(QDate(2026, 12, 22), QTime(19, 59, 57, 1));
+                deliverTick();
+                QCOMPARE(player()->preparedURL(), film);
+                // Its first frame waits, rendered at the screen's size...
+                QTRY_COMPARE(player()->videoView()->heldSize(), screenPixels);
+            }
+            // ...and nothing of it is on the screen yet.
+            QVERIFY(!player()->isWindow());
+            // (A window's icon may have a red pixel or two.)
+            QVERIFY2(redShare(screen->grabWindow(0).toImage()) < 0.01, qPrintable(which));
+            // Read through the program's own connection to the X server,
+            // after the paint's: what that paint put on the screen.
+            struct Seen {
+                bool asked = false;
+                QColor colour;
+            };
+            auto first = std::make_shared<Seen>();
+            const auto seen = connect(player(), &MediaPlayer::frameDrawn, screen, [first, screen, corner] {
+                if (std::exchange(first->asked, true))
+                    return;
+                QMetaObject::invokeMethod(screen, [first, screen, corner] {
+                    first->colour = screen->grabWindow(0, corner.x() - 2, corner.y() - 2, 5, 5).toImage().pixelColor(2, 2);
+                }, Qt::QueuedConnection);
+            });
+            const auto cut = qScopeGuard([seen] { disconnect(seen); });
+            fakeClock.time = QDateTime(QDate(2026, 12, 22), QTime(20, 0, 0, 1));
+            deliverTick();
+            QVERIFY(player()->isFullScreenMode());
+            QTRY_VERIFY(first->colour.isValid());
+            const QColor colour = first->colour;
+            QVERIFY2(colour.red() > 200 && colour.green() < 60 && colour.blue() < 60,
+                     qPrintable(QStringLiteral("%1: %2").arg(which, colour.name())));
+            // On the screen, in the player's window where the X server has it.
+            QTRY_COMPARE(x.placeOf(player()->winId()), screen->geometry());
+            QVERIFY(player()->isPlaying());
+            click(player()->controlBar()->stopButton());
+            QTRY_VERIFY(!player()->isFullScreenMode());
+            QTRY_VERIFY(panel()->isVisible());
+        }
+    }
+
     // Fullscreen with no film, the area's texts over the picture: a real
     // move of the mouse over them brings back the pointer and the bar.
     void theMouseBringsThePointerBackOverTheArea()
@@ -360,7 +457,7 @@ private slots:
         player()->setFullScreenMode(true);
         QTRY_COMPARE(x.placeOf(player()->winId()), screen->geometry());
         QVERIFY(panel()->isVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(!x.pointerShown(), 5000);
+        QTRY_VERIFY(!x.pointerShown());
         QVERIFY(!player()->controlBar()->isVisible());
         // Over the hint's text, not over the picture itself.
         const QPoint over = centre + QPoint(6, 3);
