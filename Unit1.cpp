@@ -32,8 +32,6 @@ TForm1* Form1 = nullptr;
 namespace {
 // Ticks land this long after the whole second, so the clock shows it.
 constexpr int tickLagMsecs = 1;
-// How long after the first showing the window manager is still placing it.
-constexpr int placingMsecs = 2000;
 // How long a joined film's length may take to come before it starts from
 // its beginning (and meets the player's checks there).
 constexpr int joinLengthMsecs = 10000;
@@ -154,8 +152,10 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
     if (watched == windowHandle() && (event->type() == QEvent::Expose || event->type() == QEvent::Move)) {
         fitOuterSize();
         // A window manager may first place a window that came partly off
-        // the screen a way of its own; the user's later moves are theirs.
-        if (m_shownAt.isValid() && m_shownAt.elapsed() < placingMsecs)
+        // the screen a way of its own, however late a busy machine hears of
+        // it; once seen framed and wholly on the screen, later moves are the
+        // user's.
+        if (!m_placed)
             keepOnScreen();
     }
     return QWidget::eventFilter(watched, event);
@@ -166,7 +166,6 @@ void TForm1::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (!m_shownBefore) {
         m_shownBefore = true;
-        m_shownAt.start();
         windowHandle()->installEventFilter(this);
         fitOuterSize();
         // Once the window is on screen; a click before that builds it itself.
@@ -197,8 +196,10 @@ void TForm1::keepOnScreen()
     // left stays on screen before anything else.
     const QRect area = screen()->availableGeometry();
     const QRect outer(frameGeometry().topLeft(), m_layoutOuterSize);
-    if (area.contains(outer))
+    if (area.contains(outer)) {
+        m_placed = !windowHandle()->frameMargins().isNull();
         return;
+    }
     const int x = std::max(area.left(), std::min(outer.left(), area.right() + 1 - outer.width()));
     const int y = std::max(area.top(), std::min(outer.top(), area.bottom() + 1 - outer.height()));
     windowHandle()->setFramePosition(QPoint(x, y));

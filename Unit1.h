@@ -106,7 +106,8 @@ private:
     QMargins m_fittedFrame;
     QSize m_fittedSize;
     QSize m_layoutOuterSize;
-    QElapsedTimer m_shownAt;
+    // Framed by the window manager and seen wholly on the screen.
+    bool m_placed = false;
     QPointer<QWidget> m_focusBeforeDisabled;
     ArmedPanel* m_armedPanel = nullptr;
     Inhibitor* m_inhibitor = nullptr;

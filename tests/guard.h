@@ -11,11 +11,25 @@ constexpr int guardMsecs = 90000;
 constexpr int guardMsecs = 30000;
 #endif
 
-// Qt's QTRY_ macros give up after 5 s, which a busy machine outlasts: here
-// they wait up to the guard.
+// Qt's QTRY_ macros give up after 5 s, which a busy machine outlasts, and
+// on failing wait twice as long again before they say so. Here they wait
+// up to the guard, by the clock, and fail at once.
+#define PUSTIFILM_WAIT_FOR(expr) (void)QTest::qWaitFor([&]() -> bool { return (expr); }, guardMsecs)
 #undef QTRY_VERIFY
-#define QTRY_VERIFY(expr) QTRY_VERIFY_WITH_TIMEOUT(expr, guardMsecs)
+#define QTRY_VERIFY(expr)                                                                                              \
+    do {                                                                                                               \
+        PUSTIFILM_WAIT_FOR(expr);                                                                                      \
+        QVERIFY(expr);                                                                                                 \
+    } while (false)
 #undef QTRY_VERIFY2
-#define QTRY_VERIFY2(expr, messageExpression) QTRY_VERIFY2_WITH_TIMEOUT(expr, messageExpression, guardMsecs)
+#define QTRY_VERIFY2(expr, messageExpression)                                                                          \
+    do {                                                                                                               \
+        PUSTIFILM_WAIT_FOR(expr);                                                                                      \
+        QVERIFY2(expr, messageExpression);                                                                             \
+    } while (false)
 #undef QTRY_COMPARE
-#define QTRY_COMPARE(expr, expected) QTRY_COMPARE_WITH_TIMEOUT(expr, expected, guardMsecs)
+#define QTRY_COMPARE(expr, expected)                                                                                   \
+    do {                                                                                                               \
+        PUSTIFILM_WAIT_FOR((expr) == (expected));                                                                      \
+        QCOMPARE(expr, expected);                                                                                      \
+    } while (false)
