@@ -157,7 +157,9 @@ void MpvCore::colourKnown(const QString& gamma, bool known)
     m_colourQuery = 0;
     const bool hdr = gamma == u"pq" || gamma == u"hlg";
     if (m_colour == Colour::Mapping) {
-        if (hdr) {
+        // An output not set up yet (a busy machine's) has no answer: that
+        // is not yet the new picture either.
+        if (hdr || !known) {
             // Not yet: again shortly, or with the next frame.
             QTimer::singleShot(50, this, [this, load = m_startedLoad] {
                 if (load == m_startedLoad)
