@@ -123,13 +123,16 @@ private slots:
         // of about 10 MiB that come and go with which thread freed last
         // (any film of the day, more often on a loaded machine), and the
         // top of a thread's arena is not given back even by malloc_trim().
-        // What a leak holds stays in use. Flat once warm: after the third
-        // film, no film adds a frame's worth (300 KiB) or more, nor the day
-        // a megabyte.
-        for (qsizetype i = 3; i < heapAfterFilm.size(); ++i)
-            QVERIFY2(heapAfterFilm[i] - heapAfterFilm[i - 1] < 256,
-                     qPrintable(QStringLiteral("film %1 keeps %2 KiB more in use").arg(i + 1).arg(heapAfterFilm[i] - heapAfterFilm[i - 1])));
-        QVERIFY2(heapAfterFilm.back() - heapAfterFilm[2] < 1024, "memory in use grows over a day");
+        // What a leak holds stays in use, and raises the floor film after
+        // film; what a busy machine leaves in flight at one film's end (up
+        // to 600 KiB seen) only lifts that film. So the lowest of the last
+        // three films against the lowest of the first three once warm: a
+        // leak of 150 KiB a film shows as a megabyte.
+        const auto lowest = [&](qsizetype from) {
+            return *std::min_element(heapAfterFilm.begin() + from, heapAfterFilm.begin() + from + 3);
+        };
+        const qint64 grown = lowest(heapAfterFilm.size() - 3) - lowest(2);
+        QVERIFY2(grown < 1024, qPrintable(QStringLiteral("memory in use grows %1 KiB over a day").arg(grown)));
     }
 };
 
