@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -96,6 +97,15 @@ private slots:
     {
         destroyForms();
         config.reset();
+        // By their bytes: QTemporaryDir cannot remove a name that is not
+        // UTF-8.
+        const QByteArray folder = QFile::encodeName(films->path());
+        if (DIR* d = ::opendir(folder.constData())) {
+            while (const dirent* entry = ::readdir(d))
+                if (entry->d_name[0] != '.')
+                    ::unlink((folder + '/' + entry->d_name).constData());
+            ::closedir(d);
+        }
         films.reset();
     }
 
