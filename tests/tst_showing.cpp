@@ -440,6 +440,10 @@ private slots:
             // On the screen, in the player's window where the X server has it.
             QTRY_COMPARE(x.placeOf(player()->winId()), screen->geometry());
             QVERIFY(player()->isPlaying());
+            // Stopped on a blue frame, so no red of this play is left over
+            // (the window keeps its last picture until it is painted again).
+            const int frames = player()->framesDrawn();
+            QTRY_VERIFY(player()->framesDrawn() > frames + 2);
             click(player()->controlBar()->stopButton());
             QTRY_VERIFY(!player()->isFullScreenMode());
             QTRY_VERIFY(panel()->isVisible());
