@@ -308,9 +308,9 @@ void TForm1::onTick(const QDateTime& now)
             plejer->cancelPrepared();
         break;
     case Showing::Action::Prepare:
-        // The film as chosen now; setURL still plays whatever film holds at
-        // the minute, prepared or not. A failure is reported then.
-        // As it will be shown: in fullscreen, at the screen's size.
+        // The film as chosen now, as it will be shown (in fullscreen at the
+        // screen's size); setURL still plays whatever film holds at the
+        // minute, prepared or not, and reports a failure then.
         try {
             plejer->prepare(film, m_showing.fullScreen);
         } catch (const std::exception&) {

@@ -9,7 +9,6 @@
 #include <QMargins>
 #include <QPointer>
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
