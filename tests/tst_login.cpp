@@ -50,7 +50,8 @@ class LoginTest : public FormsFixture {
         QFile script(writer);
         if (!script.open(QIODevice::WriteOnly))
             return {};
-        script.write("#!/bin/sh\nfor a; do printf '%s\\0' \"$a\"; done > \"$0.args\"\n");
+        // Written whole, then named: the test reads it once it has its name.
+        script.write("#!/bin/sh\nfor a; do printf '%s\\0' \"$a\"; done > \"$0.part\" && mv \"$0.part\" \"$0.args\"\n");
         script.close();
         script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
         QByteArray text = entry();
