@@ -317,7 +317,8 @@ void TForm1::onTick(const QDateTime& now)
         }
         break;
     case Showing::Action::Start:
-        startShowing();
+        // Held to the clock from the minute's first instant.
+        startShowing(0, now.toMSecsSinceEpoch() - (now.time().second() * 1000 + now.time().msec()));
         return;
     case Showing::Action::KeepWatching:
         break;
@@ -340,7 +341,9 @@ void TForm1::joinShowing()
     }
     if (film.isEmpty() || plejer->preparedURL() != film) {
         // Not to be opened: started as at the minute, which says why.
-        startShowing(m_showing.joinAt(localClock().now(), 1e9));
+        const QDateTime now = localClock().now();
+        const qint64 at = m_showing.joinAt(now, 1e9);
+        startShowing(at, now.toMSecsSinceEpoch() - at);
         return;
     }
     const auto lengthKnown = [this] {
@@ -362,16 +365,17 @@ void TForm1::joinWithLength()
     disconnect(m_joinLength);
     m_joinLength = {};
     const double length = plejer->duration();
-    const qint64 at = m_showing.joinAt(localClock().now(), length > 0 ? length : 1e9);
+    const QDateTime now = localClock().now();
+    const qint64 at = m_showing.joinAt(now, length > 0 ? length : 1e9);
     if (at >= 0) {
-        startShowing(at);
+        startShowing(at, now.toMSecsSinceEpoch() - at);
         return;
     }
     plejer->cancelPrepared();
     updateArmedPanel();
 }
 
-void TForm1::startShowing(qint64 atMsecs)
+void TForm1::startShowing(qint64 atMsecs, qint64 zeroMsecs)
 {
     if (!m_showing.isArmed()) {
         Timer1->stop();
@@ -394,6 +398,9 @@ void TForm1::startShowing(qint64 atMsecs)
     plejer->setURL(film, atMsecs / 1000.0);
     if (film.isEmpty())
         throw Error(QStringLiteral("Došlo je vreme puštanja, ali film nije izabran"));
+    // Every screen armed for the minute shows the same frame, as the
+    // clock says.
+    plejer->holdToClock(zeroMsecs);
 }
 
 void TForm1::bringToFront()

@@ -73,7 +73,9 @@ private:
     void scheduleNextTick(const QDateTime& now);
     void seenChanged(bool seen);
     int filterIndexOf(const QString& selected) const;
-    void startShowing(qint64 atMsecs = 0);
+    // atMsecs into the film; zeroMsecs: the instant its start stands for
+    // (milliseconds since 1970 UTC), which the clock holds it to.
+    void startShowing(qint64 atMsecs, qint64 zeroMsecs);
     void joinShowing();
     void joinWithLength();
     void fitOuterSize();

@@ -1,6 +1,7 @@
 #include "MediaPlayer.h"
 
 #include "AutoHide.h"
+#include "ClockHold.h"
 #include "ControlBar.h"
 #include "MpvCore.h"
 #include "TrackMenu.h"
@@ -34,7 +35,8 @@ QString filmError(const QString& path, const QString& reason)
 
 } // namespace
 
-MediaPlayer::MediaPlayer(QWidget* parent) : QWidget(parent), m_core(new MpvCore(this)), m_loads(std::make_unique<FilmLoads>())
+MediaPlayer::MediaPlayer(QWidget* parent)
+    : QWidget(parent), m_core(new MpvCore(this)), m_hold(new ClockHold(m_core, this)), m_loads(std::make_unique<FilmLoads>())
 {
     setAccessibleName(QStringLiteral("Plejer"));
     setFocusPolicy(Qt::StrongFocus);
@@ -56,8 +58,10 @@ MediaPlayer::MediaPlayer(QWidget* parent) : QWidget(parent), m_core(new MpvCore(
     connect(m_core, &MpvCore::fileLoaded, this, &MediaPlayer::fileLoaded);
     connect(m_core, &MpvCore::positionChanged, this, [this](double seconds) {
         m_position = seconds;
-        if (!m_loads->hidden())
+        if (!m_loads->hidden()) {
             m_bar->setPosition(seconds);
+            m_hold->onPosition(seconds, m_duration);
+        }
     });
     connect(m_core, &MpvCore::durationChanged, this, [this](double seconds) {
         m_duration = seconds;
@@ -160,6 +164,7 @@ bool MediaPlayer::isShowingFilm() const { return !m_idle && !m_loads->hidden(); 
 
 void MediaPlayer::setURL(const QString& path, double startSecs)
 {
+    m_hold->stop();
     m_url = path;
     // The prepared film, unless its file was emptied, removed or replaced
     // since: that one goes the usual way and meets its checks. One started
@@ -267,6 +272,7 @@ void MediaPlayer::close()
 
 void MediaPlayer::stopPlayback()
 {
+    m_hold->stop();
     m_core->stop();
     // At once: the player reports it later, or not at all when a load and
     // this stop fall between two of its reports.
@@ -287,6 +293,7 @@ void MediaPlayer::idleChanged(bool idle)
 
 void MediaPlayer::becomeIdle()
 {
+    m_hold->stop();
     const bool was = m_idle;
     // A film seen in fullscreen ended or stopped: back into the window,
     // where the area says what comes next. Not for one out of sight.
@@ -319,6 +326,7 @@ void MediaPlayer::fileEnded(qint64 load, const QString& failure)
 
 void MediaPlayer::playPause()
 {
+    m_hold->stop();
     if (m_idle || m_loads->hidden()) {
         if (!m_url.isEmpty())
             setURL(m_url);
@@ -333,6 +341,7 @@ void MediaPlayer::seek(double seconds)
 {
     if (m_idle || m_loads->hidden())
         return;
+    m_hold->stop();
     m_core->seek(seconds);
 }
 
@@ -343,6 +352,16 @@ void PlayerSettings::setVolume(int volume)
 }
 
 int PlayerSettings::volume() const { return int(std::lround(m_player.m_core->volume())); }
+
+void MediaPlayer::holdToClock(qint64 zeroMsecs)
+{
+    // Off for measuring what the hold costs and what it mends.
+    static const bool off = qEnvironmentVariable("PUSTIFILM_CLOCK_HOLD") == QLatin1String("off");
+    if (!off && isFilmOnScreen())
+        m_hold->start(zeroMsecs);
+}
+
+bool MediaPlayer::isHeldToClock() const { return m_hold->isActive(); }
 
 bool MediaPlayer::isPlaying() const { return !m_idle && !m_paused && !m_loads->hidden(); }
 

@@ -8,6 +8,7 @@
 #include <memory>
 
 class AutoHide;
+class ClockHold;
 class ControlBar;
 class FilmLoads;
 class MediaPlayer;
@@ -54,6 +55,13 @@ public:
     void prepare(const QString& path, bool fullScreen = false);
     void cancelPrepared();
     QString preparedURL() const;
+
+    // The film on screen plays by the clock from now on: its place is the
+    // clock's time since zeroMsecs (milliseconds since 1970 UTC), so that
+    // screens started for the same minute show the same frame. Until the
+    // user pauses, seeks or stops it, or another film comes.
+    void holdToClock(qint64 zeroMsecs);
+    bool isHeldToClock() const;
 
     PlayerSettings& settings() { return m_settings; }
 
@@ -130,6 +138,7 @@ private:
     void showPlaying();
 
     MpvCore* m_core;
+    ClockHold* m_hold;
     QTimer* m_trim;
     // A first frame waits to be seen before its film goes on: for a window
     // that never shows, it goes on after this all the same.

@@ -230,6 +230,7 @@ qint64 MpvCore::loadFile(const QString& absolutePath, double startSecs)
         options += ",start=" + QByteArray::number(startSecs, 'f', 3);
     try {
         // Paused before it starts, until its first frame is seen.
+        m_clockHolding = false;
         hold();
         command({"loadfile", file.constData(), "replace", options.constData()}, {Pending::Load, load, {}, 0, what});
     } catch (...) {
@@ -323,16 +324,35 @@ void MpvCore::hold()
     m_holding = true;
 }
 
+void MpvCore::holdForClock()
+{
+    hold();
+    m_clockHolding = true;
+}
+
+void MpvCore::releaseForClock() noexcept
+{
+    m_clockHolding = false;
+    release();
+}
+
+void MpvCore::setSpeed(double factor)
+{
+    // Nobody asked for it: a refusal is no news for the user.
+    setProperty("speed", MPV_FORMAT_DOUBLE, &factor, QString());
+}
+
 void MpvCore::setMuted(bool muted)
 {
     int flag = muted ? 1 : 0;
     setProperty("mute", MPV_FORMAT_FLAG, &flag, QStringLiteral("Plejer ne može da utiša zvuk"));
 }
 
-void MpvCore::seek(double seconds)
+void MpvCore::seek(double seconds, bool quietly)
 {
     const QByteArray to = QByteArray::number(seconds, 'f', 3);
-    command({"seek", to.constData(), "absolute"}, {Pending::Command, 0, {}, 0, QStringLiteral("Plejer ne može da premota film")});
+    command({"seek", to.constData(), "absolute"},
+            {Pending::Command, 0, {}, 0, quietly ? QString() : QStringLiteral("Plejer ne može da premota film")});
 }
 
 void MpvCore::selectTrack(Track::Type type, qint64 id)

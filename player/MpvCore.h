@@ -48,10 +48,18 @@ public:
     // Its picture is seen, or will not be: it goes on as asked.
     void release() noexcept;
     bool isHeld() const { return m_holding; }
+    // Held as hold() does, for the clock: a frame seen does not let it go
+    // on, only releaseForClock() does.
+    void holdForClock();
+    void releaseForClock() noexcept;
+    // Plays faster or slower by factor, the sound at its pitch; each film
+    // starts at 1.
+    void setSpeed(double factor);
     // The latest film has rendered a frame of its own.
     bool hasOwnPicture() const { return m_ownPicture; }
     void setMuted(bool muted);
-    void seek(double seconds);
+    // quietly: a refusal is no news for the user (a seek nobody asked for).
+    void seek(double seconds, bool quietly = false);
     void setVolume(double volume);
     double volume() const { return m_volume; }
     int droppedFrames() const { return int(m_droppedOutput + m_droppedDecoder); }
@@ -190,6 +198,7 @@ private:
     // until that is seen.
     bool m_paused = false;
     bool m_holding = false;
+    bool m_clockHolding = false;
     QList<Track> m_tracks;
     QString m_subtitleText;
     // Films let go on from their hook, off this thread.

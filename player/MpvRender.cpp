@@ -101,7 +101,7 @@ void MpvCore::restarted()
 
 void MpvCore::release() noexcept
 {
-    if (!m_holding)
+    if (!m_holding || m_clockHolding)
         return;
     m_holding = false;
     int flag = m_paused ? 1 : 0;

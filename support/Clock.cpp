@@ -16,6 +16,8 @@ QDateTime SystemClock::now() const
     return QDateTime::fromMSecsSinceEpoch(msecs, Qt::OffsetFromUTC, int(local.tm_gmtoff));
 }
 
+qint64 SystemClock::msecsSinceEpoch() const { return QDateTime::currentMSecsSinceEpoch(); }
+
 namespace {
 const SystemClock systemClock;
 const Clock* current = &systemClock;

@@ -11,11 +11,15 @@ class Clock {
 public:
     virtual ~Clock() = default;
     virtual QDateTime now() const = 0;
+    // The same instant as milliseconds since 1970 UTC, for a reading many
+    // times a second.
+    virtual qint64 msecsSinceEpoch() const { return now().toMSecsSinceEpoch(); }
 };
 
 class SystemClock final : public Clock {
 public:
     QDateTime now() const override;
+    qint64 msecsSinceEpoch() const override;
 };
 
 const Clock& localClock();

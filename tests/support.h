@@ -16,6 +16,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QBackingStore>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -48,11 +49,26 @@ inline QImage heldFrame(VideoView* view)
     return window->copy(QRect(at, (QSizeF(view->size()) * dpr).toSize()));
 }
 
+// A clock that shows what the test set, so each tick reads exactly that.
+// A film held to the clock reads it as running on from there: time passes
+// while it plays.
 class FakeClock final : public Clock {
 public:
     QDateTime time = QDateTime(QDate(2026, 12, 22), QTime(14, 37, 10));
     QDateTime now() const override { return time; }
+    qint64 msecsSinceEpoch() const override
+    {
+        if (time != m_runsFrom) {
+            m_runsFrom = time;
+            m_since.start();
+        }
+        return time.toMSecsSinceEpoch() + m_since.elapsed();
+    }
     void set(int h, int m, int s = 0, int ms = 0) { time = QDateTime(time.date(), QTime(h, m, s, ms)); }
+
+private:
+    mutable QDateTime m_runsFrom;
+    mutable QElapsedTimer m_since;
 };
 
 // What a driven modal box showed.
