@@ -18,11 +18,40 @@ void Showing::arm(int hour, int minute, const QDateTime& now, bool join)
     m_armed = true;
     m_hour = hour;
     m_minute = minute;
-    m_join = join;
+    // A film that is to end at the minute may be due to have started.
+    m_join = join || m_endAt;
     m_missed = false;
     m_shownOn = QDate();
     m_joining = QDateTime();
-    m_lastReading = now;
+    m_lastReading = judged(now);
+}
+
+void Showing::setEnd(bool endAt, qint64 lengthMsecs)
+{
+    if (endAt == m_endAt && lengthMsecs == m_lengthMsecs)
+        return;
+    const qint64 leadBefore = leadMsecs();
+    m_endAt = endAt;
+    m_lengthMsecs = lengthMsecs;
+    if (m_lastReading.isValid())
+        m_lastReading = m_lastReading.addMSecs(leadMsecs() - leadBefore);
+    // The start moved: looked at again, as when armed, unless a film's
+    // length is being read for a join already.
+    if (m_armed && !m_joining.isValid())
+        m_join = endAt;
+}
+
+QDateTime Showing::judged(const QDateTime& now) const
+{
+    const qint64 lead = leadMsecs();
+    // The zone's offset then, should it change in between.
+    return lead > 0 ? now.addMSecs(lead).toLocalTime() : now;
+}
+
+qint64 Showing::startMsecsFor(const QDateTime& now) const
+{
+    const QDateTime t = judged(now);
+    return t.toMSecsSinceEpoch() - (t.time().second() * 1000 + t.time().msec()) - leadMsecs();
 }
 
 void Showing::disarm()
@@ -34,17 +63,20 @@ void Showing::disarm()
     m_joining = QDateTime();
 }
 
-Showing::Action Showing::onReading(const QDateTime& now, bool filmOnScreen)
+Showing::Action Showing::onReading(const QDateTime& reading, bool filmOnScreen)
 {
-    if (!m_armed)
+    if (!m_armed || waitsForLength())
         return Action::Wait;
+    const QDateTime now = judged(reading);
     if (m_join) {
         // Only the first reading after arming joins; later ones wait for
         // the next minute as usual.
         m_join = false;
         // The last such minute that began by now.
         const QDateTime last = nextStart(now.addDays(-1).addSecs(60), m_hour, m_minute);
-        if (last.isValid() && last <= now) {
+        // A film whose length is known is joined only while it still plays.
+        const bool playing = !m_endAt || (last.isValid() && last.msecsTo(now) < m_lengthMsecs);
+        if (last.isValid() && last <= now && !isShownOn(last) && playing) {
             m_joining = last;
             m_lastReading = now;
             return Action::Join;
@@ -70,8 +102,9 @@ Showing::Action Showing::onReading(const QDateTime& now, bool filmOnScreen)
     return filmOnScreen ? Action::KeepWatching : Action::Start;
 }
 
-qint64 Showing::joinAt(const QDateTime& now, double lengthSecs)
+qint64 Showing::joinAt(const QDateTime& reading, double lengthSecs)
 {
+    const QDateTime now = judged(reading);
     const QDateTime minute = m_joining;
     m_joining = QDateTime();
     if (!m_armed || !minute.isValid())
@@ -115,8 +148,9 @@ void Showing::noteReading(const QDateTime& now)
     m_lastReading = now;
 }
 
-int Showing::msecsToNextWakeUnseen(const QDateTime& now) const
+int Showing::msecsToNextWakeUnseen(const QDateTime& reading) const
 {
+    const QDateTime now = judged(reading);
     const int toMinute = 60000 - (now.time().second() * 1000 + now.time().msec()) + tickLagMsecs;
     const int toPreroll = toMinute - prerollSecs * 1000;
     // The next minute as the zone has it, should its offset change then.
@@ -125,8 +159,10 @@ int Showing::msecsToNextWakeUnseen(const QDateTime& now) const
     return toMinute;
 }
 
-QDateTime Showing::nextStart(const QDateTime& now)
+QDateTime Showing::nextStart(const QDateTime& reading)
 {
+    const QDateTime now = judged(reading);
+    const qint64 lead = leadMsecs();
     const qint64 nowMsecs = now.toMSecsSinceEpoch();
     const int offset = now.offsetFromUtc();
     // Each local-time conversion rereads the zone, so a tick makes few.
@@ -142,7 +178,7 @@ QDateTime Showing::nextStart(const QDateTime& now)
         m_startOffset = offset;
         m_startFor = m_hour * 60 + m_minute;
     }
-    return m_start;
+    return lead > 0 && m_start.isValid() ? m_start.addMSecs(-lead).toLocalTime() : m_start;
 }
 
 QDateTime Showing::nextStart(const QDateTime& now, int hour, int minute)

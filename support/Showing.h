@@ -31,6 +31,22 @@ public:
     bool daily = false;
     bool fullScreen = false;
 
+    // The set minute is the film's end, not its start: it starts
+    // lengthMsecs before it (-1: the length is not known yet, and nothing
+    // starts until it is). Once armed, a showing whose start went by, and
+    // whose end has not, is joined where it would be by now.
+    void setEnd(bool endAt, qint64 lengthMsecs);
+    bool endsAtMinute() const { return m_endAt; }
+    bool waitsForLength() const { return m_endAt && m_lengthMsecs < 0; }
+    // How long before the set minute the film starts.
+    qint64 leadMsecs() const { return m_endAt && m_lengthMsecs > 0 ? m_lengthMsecs : 0; }
+    // The reading as the set minute is judged by: the place in time the
+    // film's start stands for, moved on by the lead.
+    QDateTime judged(const QDateTime& now) const;
+    // For a Start at now: the instant the film's first frame stands for,
+    // in milliseconds since 1970 UTC.
+    qint64 startMsecsFor(const QDateTime& now) const;
+
     // The one reading of a tick; filmOnScreen: someone watches a film.
     Action onReading(const QDateTime& now, bool filmOnScreen);
     // After Join, with the film's length: the place to start it at, in
@@ -41,7 +57,7 @@ public:
     bool missed() const { return m_missed; }
     // The day whose showing is over, for a daily showing.
     QDate shownOn() const { return m_shownOn; }
-    // The next start as of now, null for a time no clock shows. Worked out
+    // The film's next start as of now, null for a time no clock shows. Worked out
     // again only when the last answer no longer holds.
     QDateTime nextStart(const QDateTime& now);
     // When to look next while nobody sees the countdown, in milliseconds:
@@ -65,6 +81,8 @@ private:
     int m_hour = 0;
     int m_minute = 0;
     bool m_join = false;
+    bool m_endAt = false;
+    qint64 m_lengthMsecs = -1;
     bool m_missed = false;
     QDate m_shownOn;
     QDateTime m_lastReading;

@@ -47,6 +47,9 @@ private slots:
     //                             watching: a film is on screen
     //   length SECS AT|over       after join: the film's length, and the
     //                             place (ms) it starts at, or over
+    //   end SECS|unknown|off      the minute is the film's end, the film
+    //                             SECS long (or not known yet); off: the
+    //                             minute is its start again
     //   missed yes|no             what the area is told
     //   armed yes|no
     void readings_data()
@@ -116,6 +119,25 @@ private slots:
         QTest::newRow("joining before the minute waits for it")
             << "at 19:00:00.000; arm 20:00 join; join; length 600 over; missed no; at 19:59:57.000; prepare;"
                "at 20:00:00.000; start";
+        QTest::newRow("ending at the minute: started its length before it")
+            << "at 09:50:00.000; end 90; arm 10:00; wait; at 09:58:26.999; wait; at 09:58:27.000; prepare;"
+               "at 09:58:29.999; prepare; at 09:58:30.000; start; armed no";
+        QTest::newRow("ending at the minute, less than its length left: joined where it still ends on it")
+            << "at 09:59:30.000; end 90; arm 10:00; join; length 90 60000; armed no";
+        QTest::newRow("ending at the minute, armed once it is over: tomorrow's")
+            << "at 10:00:00.000; end 90; arm 10:00; wait; missed no; day 2026-12-23; at 09:58:26.000; wait;"
+               "at 09:58:30.000; start";
+        QTest::newRow("ending at the minute, its length not read yet: nothing starts until it is")
+            << "at 09:58:00.000; end unknown; arm 10:00; at 09:58:30.000; wait; at 10:00:00.000; wait;"
+               "at 09:59:00.000; end 90; join; length 90 30000";
+        QTest::newRow("ending at the minute every day")
+            << "at 09:00:00.000; end 90; arm 10:00 daily; wait; at 09:58:30.000; start; armed yes; at 09:58:31.000; wait;"
+               "at 10:00:00.000; wait; missed no; day 2026-12-23; at 09:58:30.000; start";
+        QTest::newRow("ending at the minute turned off: it starts at the minute again")
+            << "at 09:50:00.000; end 90; arm 10:00; end off; at 09:58:30.000; wait; at 10:00:00.000; start";
+        // 03:05 comes 10 minutes after 01:55, the hour between skipped.
+        QTest::newRow("ending at the minute across the spring change")
+            << "utc 2027-03-28T00:50; end 600; arm 03:05; wait; utc 2027-03-28T00:54; wait; utc 2027-03-28T00:55; start";
         QTest::newRow("without join a past minute plays tomorrow")
             << "at 20:07:13.000; arm 20:00; wait; missed no; day 2026-12-23; at 20:00:00.000; start";
     }
@@ -147,6 +169,8 @@ private slots:
             } else if (verb == "length") {
                 const qint64 at = showing.joinAt(now, w[1].toDouble());
                 QVERIFY2(at == (w[2] == "over" ? -1 : w[2].toLongLong()), where + " gave " + QByteArray::number(at));
+            } else if (verb == "end") {
+                showing.setEnd(w[1] != "off", w[1] == "unknown" ? -1 : w[1] == "off" ? 90000 : qint64(w[1].toDouble() * 1000));
             } else if (verb == "missed") {
                 QVERIFY2(showing.missed() == (w[1] == "yes"), where);
             } else if (verb == "armed") {
