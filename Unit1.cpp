@@ -33,7 +33,8 @@ namespace {
 // Ticks land this long after the whole second, so the clock shows it.
 constexpr int tickLagMsecs = 1;
 // How long a joined film's length may take to come before it starts from
-// its beginning (and meets the player's checks there).
+// its beginning (and meets the player's checks there); and a film that is to
+// end at the minute, before it is taken to start at the minute.
 constexpr int joinLengthMsecs = 10000;
 
 // How long to wait from now for the next tick: just past the next whole
@@ -211,7 +212,7 @@ void TForm1::armScheduler(bool join)
     m_lastReading = localClock().now();
     m_showing.arm(Form2->sat, Form2->minut, m_lastReading, join);
     disconnect(m_joinLength);
-    plejer->cancelPrepared();
+    dropPrepared();
     scheduleNextTick(m_lastReading);
     updateArmedPanel();
     // Joining looks at once: the film may be due already.
@@ -219,7 +220,7 @@ void TForm1::armScheduler(bool join)
         onTick(m_lastReading);
 }
 
-void TForm1::armFor(const QUrl& url, int hour, int minute, bool fullScreen, bool daily, bool join)
+void TForm1::armFor(const QUrl& url, int hour, int minute, bool fullScreen, bool daily, bool join, bool endAt)
 {
     try {
         takeFilm(url);
@@ -233,6 +234,7 @@ void TForm1::armFor(const QUrl& url, int hour, int minute, bool fullScreen, bool
     }
     m_armedPanel->fullScreenBox()->setChecked(fullScreen);
     m_armedPanel->dailyBox()->setChecked(daily);
+    m_armedPanel->endBox()->setChecked(endAt);
     Form2->sat = hour;
     Form2->minut = minute;
     Form2->satSpin->setValue(hour);
@@ -241,7 +243,7 @@ void TForm1::armFor(const QUrl& url, int hour, int minute, bool fullScreen, bool
     // it removes the entry.
     QFile entry(Autostart::entryPath());
     const std::optional<QByteArray> same = Autostart::entryFor(
-        {QCoreApplication::applicationFilePath(), hour, minute, fullScreen, daily, film});
+        {QCoreApplication::applicationFilePath(), hour, minute, fullScreen, daily, film, endAt});
     if (same && entry.open(QIODevice::ReadOnly) && entry.readAll() == *same) {
         m_loginEntry = *same;
         m_loginOwned = true;
@@ -257,7 +259,7 @@ void TForm1::keepLoginEntry()
     if (!wanted && !m_loginOwned)
         return;
     const AutostartShowing showing{QCoreApplication::applicationFilePath(), m_showing.hour(), m_showing.minute(),
-                                   m_showing.fullScreen, m_showing.daily, film};
+                                   m_showing.fullScreen, m_showing.daily, film, m_showing.endsAtMinute()};
     // Written again only when what it says changes.
     const QByteArray entry = wanted ? Autostart::entryFor(showing).value_or(QByteArrayLiteral("-")) : QByteArray();
     if (entry == m_loginEntry && m_loginOwned == wanted)
@@ -274,7 +276,9 @@ void TForm1::keepLoginEntry()
 
 void TForm1::scheduleNextTick(const QDateTime& now)
 {
-    Timer1->start(m_sight->isSeen() ? msecsToNextTick(now) : m_showing.msecsToNextWakeUnseen(now));
+    // On the whole seconds of the film's start, which an ending film may
+    // put between two of the clock's.
+    Timer1->start(m_sight->isSeen() ? msecsToNextTick(m_showing.judged(now)) : m_showing.msecsToNextWakeUnseen(now));
 }
 
 void TForm1::seenChanged(bool seen)
@@ -305,7 +309,7 @@ void TForm1::onTick(const QDateTime& now)
     switch (m_showing.onReading(now, plejer->isFilmOnScreen())) {
     case Showing::Action::Wait:
         if (!plejer->preparedURL().isEmpty())
-            plejer->cancelPrepared();
+            dropPrepared();
         break;
     case Showing::Action::Prepare:
         // The film as chosen now, as it will be shown (in fullscreen at the
@@ -318,7 +322,7 @@ void TForm1::onTick(const QDateTime& now)
         break;
     case Showing::Action::Start:
         // Held to the clock from the minute's first instant.
-        startShowing(0, now.toMSecsSinceEpoch() - (now.time().second() * 1000 + now.time().msec()));
+        startShowing(0, m_showing.startMsecsFor(now));
         return;
     case Showing::Action::KeepWatching:
         break;
@@ -371,7 +375,7 @@ void TForm1::joinWithLength()
         startShowing(at, now.toMSecsSinceEpoch() - at);
         return;
     }
-    plejer->cancelPrepared();
+    dropPrepared();
     updateArmedPanel();
 }
 
@@ -425,11 +429,22 @@ void TForm1::setUpArmedPanel()
     QWidget::setTabOrder(m_armedPanel->cancelButton(), m_armedPanel->fullScreenBox());
     QWidget::setTabOrder(m_armedPanel->fullScreenBox(), m_armedPanel->dailyBox());
     QWidget::setTabOrder(m_armedPanel->dailyBox(), m_armedPanel->loginBox());
+    QWidget::setTabOrder(m_armedPanel->loginBox(), m_armedPanel->endBox());
     connectGuarded(m_armedPanel, &ArmedPanel::cancelClicked, this, &TForm1::cancelSchedule);
     // The boxes are the showing's choices, as the user sets them.
     connect(m_armedPanel->fullScreenBox(), &QCheckBox::toggled, this, [this](bool on) { m_showing.fullScreen = on; });
     connect(m_armedPanel->dailyBox(), &QCheckBox::toggled, this, [this](bool on) { m_showing.daily = on; });
-    for (QCheckBox* box : {m_armedPanel->fullScreenBox(), m_armedPanel->dailyBox(), m_armedPanel->loginBox()})
+    connectGuarded(m_armedPanel->endBox(), &QCheckBox::toggled, this, [](TForm1* form, bool on) {
+        form->m_showing.setEnd(on, form->m_lengthOf == form->film ? form->m_lengthMsecs : -1);
+        // Looked at again at once: the start moved, and so do the ticks.
+        form->Timer1Timer();
+    });
+    m_lengthGuard = new QTimer(this);
+    m_lengthGuard->setSingleShot(true);
+    m_lengthGuard->setInterval(joinLengthMsecs);
+    connectGuarded(m_lengthGuard, &QTimer::timeout, this, [](TForm1* form) { form->filmLengthRead(false); });
+    for (QCheckBox* box : {m_armedPanel->fullScreenBox(), m_armedPanel->dailyBox(), m_armedPanel->loginBox(),
+                           m_armedPanel->endBox()})
         connectGuarded(box, &QCheckBox::toggled, this, &TForm1::updateArmedPanel);
     // Whatever ends or starts a film on screen besides the minute: its end,
     // the player's play button, its keys.
@@ -443,7 +458,11 @@ void TForm1::setUpArmedPanel()
 void TForm1::updateArmedPanel()
 {
     keepLoginEntry();
-    if (m_showing.isArmed() && Form2)
+    readFilmLength();
+    if (m_showing.isArmed() && Form2 && m_showing.endsAtMinute())
+        m_armedPanel->showEnding(film, m_showing.hour(), m_showing.minute(), m_lastReading,
+                                 m_showing.nextStart(m_lastReading), m_showing.missed(), !m_showing.waitsForLength());
+    else if (m_showing.isArmed() && Form2)
         m_armedPanel->showArmed(film, m_showing.hour(), m_showing.minute(), m_lastReading,
                                 m_showing.nextStart(m_lastReading), m_showing.missed());
     else
@@ -460,6 +479,57 @@ void TForm1::cancelSchedule()
     disconnect(m_joinLength);
     m_inhibitor->holdSleep(false);
     Timer1->stop();
-    plejer->cancelPrepared();
+    dropPrepared();
+    updateArmedPanel();
+}
+
+void TForm1::dropPrepared()
+{
+    // Not the film whose length is being read.
+    if (!m_lengthRead)
+        plejer->cancelPrepared();
+}
+
+void TForm1::readFilmLength()
+{
+    if (!m_showing.endsAtMinute() || m_lengthRead)
+        return;
+    if (film != m_lengthOf) {
+        m_lengthOf = film;
+        m_lengthMsecs = -1;
+        m_showing.setEnd(true, -1);
+    }
+    // Read once per film, and only while the player has nothing else: a
+    // film on screen is left alone, and the read waits for its end.
+    if (film.isEmpty() || m_lengthMsecs >= 0 || plejer->isShowingFilm() || !plejer->preparedURL().isEmpty())
+        return;
+    try {
+        plejer->prepare(film);
+    } catch (const std::exception&) {
+    }
+    if (plejer->preparedURL() != film) {
+        // Not to be opened: it starts at the minute, where the player says why.
+        filmLengthRead(false);
+        return;
+    }
+    m_lengthRead = connect(plejer, &MediaPlayer::durationChanged, this, [this](double seconds) {
+        if (seconds > 0)
+            guarded([this] { filmLengthRead(true); });
+    });
+    m_lengthGuard->start();
+}
+
+void TForm1::filmLengthRead(bool readable)
+{
+    disconnect(m_lengthRead);
+    m_lengthRead = {};
+    m_lengthGuard->stop();
+    const double seconds = readable && plejer->preparedURL() == m_lengthOf ? plejer->duration() : 0;
+    m_lengthMsecs = seconds > 0 ? qint64(seconds * 1000 + 0.5) : 0;
+    // Opened again when due, and not kept open meanwhile.
+    if (plejer->preparedURL() == m_lengthOf)
+        plejer->cancelPrepared();
+    m_showing.setEnd(m_showing.endsAtMinute(), m_lengthMsecs);
+    Timer1Timer();
     updateArmedPanel();
 }

@@ -47,7 +47,8 @@ public:
     // Armed from outside the windows (the command line, the session's
     // start) as the time window arms, without its message. A local film
     // that cannot be played now is kept, and said in the area.
-    void armFor(const QUrl& film, int hour, int minute, bool fullScreen, bool daily, bool join);
+    // endAt: the minute is the film's end.
+    void armFor(const QUrl& film, int hour, int minute, bool fullScreen, bool daily, bool join, bool endAt = false);
     // "Otkaži": the armed time is dropped; nothing plays.
     void cancelSchedule();
     // A film named outside the dialog (the command line, a drop) becomes
@@ -86,6 +87,12 @@ private:
     void takeDroppedFilms(const QList<QUrl>& urls);
     // The autostart entry kept in step with the showing while its box is on.
     void keepLoginEntry();
+    // For a film that is to end at the minute: its length, read from the
+    // film opened out of sight while nothing else plays.
+    void readFilmLength();
+    void filmLengthRead(bool readable);
+    // The film opened out of sight let go, unless its length is being read.
+    void dropPrepared();
     // What the idle area warns of the chosen film, or empty text.
     QString filmNote() const;
 
@@ -96,6 +103,12 @@ private:
     QDateTime m_lastReading;
     // Joining a showing in progress: waiting for the film's length.
     QMetaObject::Connection m_joinLength;
+    // The length of the film that is to end at the minute, as read for
+    // m_lengthOf (-1: not read), and the read under way.
+    qint64 m_lengthMsecs = -1;
+    QString m_lengthOf;
+    QMetaObject::Connection m_lengthRead;
+    QTimer* m_lengthGuard = nullptr;
     // The autostart entry as this run last wrote it (empty: none), whether
     // this run wrote or found it (only then is it removed), and why it could
     // not be written.

@@ -6,6 +6,7 @@
 #include "support/Error.h"
 #include "support/FilmCheck.h"
 #include "support/Guard.h"
+#include "windows/ArmedPanel.h"
 #include "windows/FileColumns.h"
 
 #include <QAbstractItemView>
@@ -86,6 +87,9 @@ QString TForm1::filmNote() const
     // said at once, not first at the minute.
     if (!m_loginProblem.isEmpty())
         return QStringLiteral("Pokretanje pri prijavi nije upisano: %1.").arg(m_loginProblem);
+    if (m_showing.endsAtMinute() && m_lengthOf == film && m_lengthMsecs == 0 && !film.isEmpty())
+        return QStringLiteral("Dužina filma nije poznata: počinje u %1.")
+            .arg(ArmedPanel::clockText(m_showing.hour(), m_showing.minute()));
     if (film.isEmpty() || !checkFilm(film).missing)
         return {};
     return QStringLiteral("Film ne postoji: %1.").arg(QFileInfo(film).fileName());

@@ -55,6 +55,8 @@ CommandLine CommandLine::parse(const QStringList& arguments)
     QString unknown;
     QString atError;
     bool atGiven = false;
+    // --at or --end-at, as given.
+    QString atOption;
     // One of --at's companions, given without it.
     QString companion;
     bool optionsEnd = false;
@@ -80,17 +82,25 @@ CommandLine CommandLine::parse(const QStringList& arguments)
             return result;
         } else if (a == QLatin1String("--version")) {
             result.action = Action::Version;
-        } else if (a == QLatin1String("--at") || a.startsWith(QLatin1String("--at="))) {
-            const bool joined = a.startsWith(QLatin1String("--at="));
-            if (!joined && i + 1 >= arguments.size()) {
-                atError = QStringLiteral("opciji --at treba vreme, npr. --at 20:00.");
+        } else if (a == QLatin1String("--at") || a.startsWith(QLatin1String("--at=")) || a == QLatin1String("--end-at")
+                   || a.startsWith(QLatin1String("--end-at="))) {
+            const QString option = a.section(QLatin1Char('='), 0, 0);
+            if (atGiven && !atOption.isEmpty() && atOption != option) {
+                atError = QStringLiteral("%1 i %2 ne idu zajedno: zadajte početak ili kraj filma.").arg(atOption, option);
                 continue;
             }
-            const QString value = joined ? a.mid(5) : arguments[++i];
+            atOption = option;
+            result.endAt = option == QLatin1String("--end-at");
+            const bool joined = a.contains(QLatin1Char('='));
+            if (!joined && i + 1 >= arguments.size()) {
+                atError = QStringLiteral("opciji %1 treba vreme, npr. %1 20:00.").arg(option);
+                continue;
+            }
+            const QString value = joined ? a.section(QLatin1Char('='), 1) : arguments[++i];
             if (!readClockTime(value, result.atHour, result.atMinute)) {
                 result.atHour = result.atMinute = -1;
-                atError = QStringLiteral("„%1“ nije vreme za --at: zadajte sate i minute kao ČČ:MM, od 0:00 do 23:59.")
-                              .arg(value);
+                atError = QStringLiteral("„%1“ nije vreme za %2: zadajte sate i minute kao ČČ:MM, od 0:00 do 23:59.")
+                              .arg(value, option);
             }
             atGiven = true;
         } else if (a == QLatin1String("--fullscreen")) {
@@ -121,10 +131,10 @@ CommandLine CommandLine::parse(const QStringList& arguments)
         result.error = failure(atError);
     } else if (atGiven && films.isEmpty()) {
         result.action = Action::Fail;
-        result.error = failure(QStringLiteral("uz --at treba navesti film koji se pušta."));
+        result.error = failure(QStringLiteral("uz %1 treba navesti film koji se pušta.").arg(atOption));
     } else if (!atGiven && !companion.isEmpty()) {
         result.action = Action::Fail;
-        result.error = failure(QStringLiteral("%1 važi samo uz --at ČČ:MM.").arg(companion));
+        result.error = failure(QStringLiteral("%1 važi samo uz --at ČČ:MM ili --end-at ČČ:MM.").arg(companion));
     } else if (!films.isEmpty()) {
         result.film = films.constFirst();
     }
@@ -144,6 +154,7 @@ QString CommandLine::usage()
     return QStringLiteral(
         "Upotreba: pustifilm [FILM]\n"
         "          pustifilm --at ČČ:MM [--fullscreen] [--daily] [--join] FILM\n"
+        "          pustifilm --end-at ČČ:MM [--fullscreen] [--daily] FILM\n"
         "\n"
         "Pušta izabrani film u zadato vreme. Zadati FILM (putanja do fajla ili\n"
         "adresa file://) postaje izabrani film, kao da je izabran dugmetom\n"
@@ -152,8 +163,12 @@ QString CommandLine::usage()
         "\n"
         "Opcije:\n"
         "      --at ČČ:MM    pušta FILM u to vreme (npr. --at 20:00)\n"
-        "      --fullscreen  uz --at: film počinje preko celog ekrana\n"
-        "      --daily       uz --at: film se pušta u to vreme svakog dana\n"
+        "      --end-at ČČ:MM\n"
+        "                    umesto --at: FILM počinje toliko ranije da se\n"
+        "                    završi u to vreme; ako je kasno, počinje odmah,\n"
+        "                    od mesta s kog se još završava u to vreme\n"
+        "      --fullscreen  uz --at ili --end-at: film počinje preko celog ekrana\n"
+        "      --daily       uz --at ili --end-at: film se pušta svakog dana\n"
         "      --join        uz --at: ako je vreme prošlo a film bi još trajao,\n"
         "                    počinje odmah, od mesta do kog bi stigao\n"
         "  -h, --help        prikazuje ovu pomoć i završava\n"

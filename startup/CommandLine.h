@@ -22,6 +22,8 @@ struct CommandLine {
     bool daily = false;
     // A minute gone by less than the film's length ago is joined.
     bool join = false;
+    // --end-at HH:MM in place of --at: the minute is the film's end.
+    bool endAt = false;
     // For Fail: what is wrong, to print on stderr.
     QString error;
     // Qt's own -platform and -display, as given, for telling whether a

@@ -113,7 +113,7 @@ int main(int argc, char** argv)
                     Form1->takeFilm(film);
                 else
                     Form1->armFor(film, command.atHour, command.atMinute, command.fullScreen, command.daily,
-                                  command.join);
+                                  command.join, command.endAt);
             });
         });
     }

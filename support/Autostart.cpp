@@ -50,17 +50,19 @@ std::optional<QByteArray> Autostart::entryFor(const AutostartShowing& showing)
     const QByteArray film = text ? name : "file://" + name.toPercentEncoding("/");
     const QByteArray at =
         QStringLiteral("%1:%2").arg(showing.hour, 2, 10, QLatin1Char('0')).arg(showing.minute, 2, 10, QLatin1Char('0')).toLatin1();
-    QByteArray exec = execArgument(QFile::encodeName(showing.program)) + " --at " + at;
+    // A film that is to end at the minute joins its showing of itself.
+    QByteArray exec = execArgument(QFile::encodeName(showing.program)) + (showing.endAt ? " --end-at " : " --at ") + at;
     if (showing.fullScreen)
         exec += " --fullscreen";
     if (showing.daily)
         exec += " --daily";
-    exec += " --join -- " + execArgument(film);
+    exec += (showing.endAt ? " -- " : " --join -- ") + execArgument(film);
     const QByteArray shownName = QFileInfo(QString::fromUtf8(name)).fileName().toUtf8().replace('\\', "\\\\");
     return "[Desktop Entry]\n"
            "Type=Application\n"
            "Name=Pustifilm\n"
-           "Comment=Pušta " + shownName + " u " + at + (showing.daily ? " svakog dana" : "") + "\n"
+           "Comment=Pušta " + shownName + (showing.endAt ? " da se završi u " : " u ") + at
+               + (showing.daily ? " svakog dana" : "") + "\n"
            "Exec=" + exec + "\n"
            "Terminal=false\n"
            "X-GNOME-Autostart-enabled=true\n";

@@ -15,6 +15,8 @@ struct AutostartShowing {
     bool fullScreen = false;
     bool daily = false;
     QString film;
+    // The minute is the film's end.
+    bool endAt = false;
 };
 
 namespace Autostart {

@@ -76,6 +76,7 @@ ArmedPanel::ArmedPanel(QWidget* parent) : QWidget(parent)
     m_filmNote = addLabel(layout, "filmNote", 9, true, warningColour, true);
     m_caption = addLabel(layout, "caption", 9, false, quietColour, false);
     m_when = addLabel(layout, "when", 14, true, textColour, false);
+    m_begins = addLabel(layout, "begins", 10, false, textColour, false);
     m_choices = addLabel(layout, "choices", 9, false, textColour, true);
     m_countdown = new Countdown(this);
     addLabel(layout, "countdown", 11, false, textColour, false, m_countdown);
@@ -104,8 +105,12 @@ ArmedPanel::ArmedPanel(QWidget* parent) : QWidget(parent)
     m_loginBox->setObjectName(QStringLiteral("loginBox"));
     m_loginBox->setToolTip(QStringLiteral("Program se pokreće pri prijavi na računar, sa ovim filmom i vremenom, "
                                           "i ako je računar bio isključen"));
-    // "Otkaži" and the choices in two rows of two: one column of four does
-    // not fit the area's height with every line shown.
+    // Its text carries the set time, given with it.
+    m_endBox = new QCheckBox(QStringLiteral("&Kraj u 00:00"), this);
+    m_endBox->setObjectName(QStringLiteral("endBox"));
+    m_endBox->setToolTip(QStringLiteral("Film počinje toliko pre ovog vremena da se na njemu završi"));
+    // "Otkaži" and the choices in rows of two: one column of five does not
+    // fit the area's height with every line shown.
     auto* choices = new QGridLayout;
     choices->setHorizontalSpacing(8);
     choices->setVerticalSpacing(0);
@@ -113,7 +118,8 @@ ArmedPanel::ArmedPanel(QWidget* parent) : QWidget(parent)
     choices->addWidget(m_fullScreenBox, 0, 1);
     choices->addWidget(m_dailyBox, 1, 0);
     choices->addWidget(m_loginBox, 1, 1);
-    for (QCheckBox* box : {m_fullScreenBox, m_dailyBox, m_loginBox}) {
+    choices->addWidget(m_endBox, 2, 0);
+    for (QCheckBox* box : {m_fullScreenBox, m_dailyBox, m_loginBox, m_endBox}) {
         setColour(box, textColour);
         box->hide();
         connect(box, &QCheckBox::toggled, this, [this] {
@@ -160,13 +166,14 @@ void ArmedPanel::showChoices(bool armed)
     m_fullScreenBox->setVisible(armed);
     m_dailyBox->setVisible(armed);
     m_loginBox->setVisible(armed);
+    m_endBox->setVisible(armed);
 }
 
 void ArmedPanel::showNotArmed(const QString& film)
 {
     m_shown = {};
     for (QWidget* w : {static_cast<QWidget*>(m_notice), static_cast<QWidget*>(m_caption),
-                       static_cast<QWidget*>(m_when), static_cast<QWidget*>(m_countdown),
+                       static_cast<QWidget*>(m_when), static_cast<QWidget*>(m_begins), static_cast<QWidget*>(m_countdown),
                        static_cast<QWidget*>(m_cancel)})
         w->hide();
     showChoices(false);
@@ -184,9 +191,21 @@ void ArmedPanel::showNotArmed(const QString& film)
 void ArmedPanel::showArmed(const QString& film, int hour, int minute, const QDateTime& now, const QDateTime& start,
                            bool missed)
 {
+    present(film, hour, minute, now, start, missed, false, true);
+}
+
+void ArmedPanel::showEnding(const QString& film, int hour, int minute, const QDateTime& now, const QDateTime& start,
+                            bool missed, bool lengthKnown)
+{
+    present(film, hour, minute, now, start, missed, true, lengthKnown);
+}
+
+void ArmedPanel::present(const QString& film, int hour, int minute, const QDateTime& now, const QDateTime& start,
+                         bool missed, bool ending, bool lengthKnown)
+{
     // The tick's usual case: only the countdown moved on. Its own label
     // alone is set, and repainted.
-    const Shown shown{film, hour * 60 + minute, missed, now.date(), start};
+    const Shown shown{film, hour * 60 + minute, missed, now.date(), start, ending, lengthKnown};
     const qint64 msecs = start.isValid() ? std::max<qint64>(0, now.msecsTo(start)) : 0;
     // Whole seconds still to wait, rounded up: the tick lands just after a
     // whole second.
@@ -197,16 +216,31 @@ void ArmedPanel::showArmed(const QString& film, int hour, int minute, const QDat
     }
     m_shown = shown;
     const QString at = clockText(hour, minute);
+    m_endBox->setText(QStringLiteral("&Kraj u ") + at);
     setText(m_notice, QStringLiteral("Vreme %1 je propušteno.").arg(at));
     m_notice->setVisible(missed);
     setFilmName(film, film.isEmpty());
-    setText(m_caption, QStringLiteral("Vreme puštanja:"));
+    setText(m_caption, ending ? QStringLiteral("Kraj filma:") : QStringLiteral("Vreme puštanja:"));
     m_caption->show();
-    if (start.isValid()) {
-        const qint64 days = now.date().daysTo(start.date());
+    m_begins->hide();
+    if (ending && !lengthKnown) {
+        setText(m_when, at);
+        setText(m_begins, QStringLiteral("čita se dužina filma…"));
+        m_begins->show();
+        m_countdown->hide();
+        m_hint->hide();
+    } else if (start.isValid()) {
+        // The day of the minute: a film that ends on it may start the day
+        // before.
+        const bool nextDay = ending && QDateTime(start.date(), QTime(hour, minute)) < start;
+        const qint64 days = now.date().daysTo(start.date().addDays(nextDay ? 1 : 0));
         const QString day = days <= 0 ? QStringLiteral("danas") : days == 1 ? QStringLiteral("sutra")
                                                                              : QStringLiteral("prekosutra");
         setText(m_when, day + QStringLiteral(" u ") + at);
+        if (ending) {
+            setText(m_begins, QStringLiteral("počinje u ") + start.toString(QStringLiteral("H:mm:ss")));
+            m_begins->show();
+        }
         setText(m_countdown, countdown);
         m_countdown->show();
         setText(m_hint, QStringLiteral("Izaberite film pre tog vremena."));
@@ -285,7 +319,7 @@ QStringList ArmedPanel::lines() const
 {
     QStringList shown;
     for (const QLabel* label : std::initializer_list<const QLabel*>{m_notice, m_film, m_filmNote, m_caption, m_when,
-                                                                    m_choices, m_countdown, m_muted, m_hint})
+                                                                    m_begins, m_choices, m_countdown, m_muted, m_hint})
         if (!label->isHidden())
             shown << label->text();
     return shown;

@@ -26,6 +26,10 @@ public:
     // minute went by unseen.
     void showArmed(const QString& film, int hour, int minute, const QDateTime& now, const QDateTime& start,
                    bool missed);
+    // The film ends at the set minute: start is when it begins, null with
+    // lengthKnown false while its length is still being read.
+    void showEnding(const QString& film, int hour, int minute, const QDateTime& now, const QDateTime& start,
+                    bool missed, bool lengthKnown);
     // The player is muted: said under the time while armed.
     void setMuted(bool muted);
 
@@ -41,6 +45,8 @@ public:
     // The showing written for the session's start, so it survives a
     // restart; off unless the user turns it on.
     QCheckBox* loginBox() const { return m_loginBox; }
+    // The set minute is the film's end; off unless the user turns it on.
+    QCheckBox* endBox() const { return m_endBox; }
     bool fullScreenChosen() const;
     bool dailyChosen() const;
     // The texts shown, top to bottom.
@@ -57,6 +63,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void present(const QString& film, int hour, int minute, const QDateTime& now, const QDateTime& start,
+                 bool missed, bool ending, bool lengthKnown);
     void setFilmName(const QString& film, bool warning);
     void showChoices(bool armed);
     void finish();
@@ -66,6 +74,7 @@ private:
     QLabel* m_filmNote;
     QLabel* m_caption;
     QLabel* m_when;
+    QLabel* m_begins;
     QLabel* m_choices;
     Countdown* m_countdown;
     QLabel* m_muted;
@@ -74,6 +83,7 @@ private:
     QCheckBox* m_fullScreenBox;
     QCheckBox* m_dailyBox;
     QCheckBox* m_loginBox;
+    QCheckBox* m_endBox;
     bool m_mutedNow = false;
     QString m_filmPath;
     bool m_filmWarning = false;
@@ -85,6 +95,8 @@ private:
         bool missed = false;
         QDate day;
         QDateTime start;
+        bool ending = false;
+        bool lengthKnown = true;
         bool operator==(const Shown&) const = default;
     };
     Shown m_shown;
