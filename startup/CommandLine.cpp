@@ -85,8 +85,11 @@ CommandLine CommandLine::parse(const QStringList& arguments)
         } else if (a == QLatin1String("--at") || a.startsWith(QLatin1String("--at=")) || a == QLatin1String("--end-at")
                    || a.startsWith(QLatin1String("--end-at="))) {
             const QString option = a.section(QLatin1Char('='), 0, 0);
-            if (atGiven && !atOption.isEmpty() && atOption != option) {
+            if (atGiven && atOption != option) {
                 atError = QStringLiteral("%1 i %2 ne idu zajedno: zadajte početak ili kraj filma.").arg(atOption, option);
+                // Its time is no film.
+                if (!a.contains(QLatin1Char('=')))
+                    ++i;
                 continue;
             }
             atOption = option;

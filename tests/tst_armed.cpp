@@ -32,6 +32,8 @@ namespace {
 
 const QString clip = QStringLiteral(TEST_MEDIA_DIR "/clip.avi");
 const QString other = QStringLiteral(TEST_MEDIA_DIR "/clip.mpeg");
+// 40 s long.
+const QString longFilm = QStringLiteral(TEST_MEDIA_DIR "/long.avi");
 
 // "za 1 h 2 min 3 s" -> 3723.
 int secondsIn(const QString& countdown)
@@ -157,7 +159,8 @@ class ArmedTest : public FormsFixture {
             QVERIFY(!l->text().contains(QChar(0x2026)));
         }
         for (QWidget* w : {static_cast<QWidget*>(p->cancelButton()), static_cast<QWidget*>(p->fullScreenBox()),
-                           static_cast<QWidget*>(p->dailyBox())}) {
+                           static_cast<QWidget*>(p->dailyBox()), static_cast<QWidget*>(p->loginBox()),
+                           static_cast<QWidget*>(p->endBox())}) {
             if (!w->isVisible())
                 continue;
             QVERIFY2(p->rect().contains(w->geometry()), qPrintable(w->objectName()));
@@ -187,7 +190,8 @@ private slots:
 
     // A script per row: "film PATH" takes a film, "confirm CLOCK HH:MM"
     // confirms a time with the clock at CLOCK, "tick CLOCK" is one tick;
-    // "fullscreen" and "daily" turn on a choice, "mute" mutes the player,
+    // "fullscreen", "daily", "login" and "end" turn on a choice (for
+    // "end", once the film's length is read), "mute" mutes the player,
     // "stop" stops the film on screen; then the area's texts, top to
     // bottom.
     void whatTheAreaSays_data()
@@ -262,6 +266,20 @@ private slots:
         QTest::newRow("muted")
             << film + "confirm 14:30:10.000 14:37; mute"
             << QStringList{"clip.avi", "Vreme puštanja:", "danas u 14:37", "za 6 min 50 s", "Zvuk je isključen."};
+        const QString longOne = QStringLiteral("film ") + longFilm + QStringLiteral("; ");
+        QTest::newRow("ending at the minute: the start is its length before it")
+            << longOne + "confirm 14:30:10.000 14:37; end"
+            << QStringList{"long.avi", "Počinje u 14:36:20, kraj:", "danas u 14:37", "za 6 min 10 s"};
+        QTest::newRow("ending at the minute, chosen before the time")
+            << longOne + "end; confirm 14:30:10.000 14:37"
+            << QStringList{"long.avi", "Počinje u 14:36:20, kraj:", "danas u 14:37", "za 6 min 10 s"};
+        QTest::newRow("ending just after midnight: it starts the day before")
+            << longOne + "confirm 23:59:00.000 00:00; end"
+            << QStringList{"long.avi", "Počinje u 23:59:20, kraj:", "sutra u 00:00", "za 20 s"};
+        QTest::newRow("every choice on")
+            << longOne + "confirm 19:30:00.000 20:00; fullscreen; daily; login; end; mute"
+            << QStringList{"long.avi", "Počinje u 19:59:20, kraj:", "danas u 20:00",
+                           "preko celog ekrana, svaki dan, pri prijavi", "za 29 min 20 s", "Zvuk je isključen."};
         QTest::newRow("everything at once")
             << "confirm 14:30:00.000 14:37; fullscreen; daily; mute; tick 16:00:00.001"
             << QStringList{"Vreme 14:37 je propušteno.", "Film nije izabran!", "Vreme puštanja:", "sutra u 14:37",
@@ -282,10 +300,21 @@ private slots:
                 guarded([&] { Form1->takeFilm(QUrl::fromLocalFile(rest)); });
             } else if (verb == QLatin1String("confirm")) {
                 confirmAt(rest.section(QLatin1Char(' '), 0, -2), rest.section(QLatin1Char(' '), -1));
-            } else if (verb == QLatin1String("fullscreen") || verb == QLatin1String("daily")) {
-                QCheckBox* box = verb == QLatin1String("daily") ? panel()->dailyBox() : panel()->fullScreenBox();
-                click(box);
+            } else if (verb == QLatin1String("fullscreen") || verb == QLatin1String("daily")
+                       || verb == QLatin1String("login") || verb == QLatin1String("end")) {
+                QCheckBox* box = verb == QLatin1String("daily") ? panel()->dailyBox()
+                                 : verb == QLatin1String("login") ? panel()->loginBox()
+                                 : verb == QLatin1String("end")   ? panel()->endBox()
+                                                                  : panel()->fullScreenBox();
+                // Not armed yet: the box is not on screen, but holds.
+                if (box->isVisible())
+                    click(box);
+                else
+                    box->setChecked(true);
                 QVERIFY(box->isChecked());
+                if (verb == QLatin1String("end"))
+                    QTRY_VERIFY(!panel()->lines().contains(QStringLiteral("Čita se dužina filma; kraj:")) && !Form1->plejer->isShowingFilm()
+                                && Form1->plejer->preparedURL().isEmpty());
             } else if (verb == QLatin1String("mute")) {
                 click(Form1->plejer->controlBar()->muteButton());
                 QTRY_VERIFY(Form1->plejer->isMuted());
@@ -659,7 +688,20 @@ private slots:
                 keys << b->text().mid(amp + 1, 1).toLower();
         }
         QCOMPARE(QSet<QString>(keys.begin(), keys.end()).size(), keys.size());
-        QVERIFY(keys.contains(QStringLiteral("c")) && keys.contains(QStringLiteral("s")));
+        QVERIFY(keys.contains(QStringLiteral("c")) && keys.contains(QStringLiteral("s")) && keys.contains(QStringLiteral("k")));
+        // The film's end at the minute: last in the Tab order, Alt+K, off
+        // until turned on, its text with the set time.
+        QCheckBox* end = panel()->endBox();
+        QVERIFY(!end->isChecked());
+        QCOMPARE(end->text(), QStringLiteral("&Kraj u 14:37"));
+        panel()->loginBox()->setFocus();
+        QTest::keyClick(panel()->loginBox(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), end);
+        Form1->Button1->setFocus();
+        QTest::keyClick(Form1, Qt::Key_K, Qt::AltModifier);
+        QTRY_VERIFY(end->isChecked());
+        QTest::keyClick(Form1, Qt::Key_K, Qt::AltModifier);
+        QTRY_VERIFY(!end->isChecked());
 
         chooseFilm(other);
         confirmAt(QStringLiteral("14:31:00.000"), QStringLiteral("15:00"));
@@ -805,7 +847,8 @@ private slots:
                                      "Otkaži/" + QString::number(QAccessible::Button),
                                      "Preko celog ekrana/" + QString::number(QAccessible::CheckBox),
                                      "Svaki dan/" + QString::number(QAccessible::CheckBox),
-                                     "Pokreni pri prijavi/" + QString::number(QAccessible::CheckBox)}));
+                                     "Pokreni pri prijavi/" + QString::number(QAccessible::CheckBox),
+                                     "Kraj u 14:37/" + QString::number(QAccessible::CheckBox)}));
         // The choices: each box says whether it is on, and the area's text
         // reads them with the time.
         const auto checked = [](QWidget* w) { return QAccessible::queryAccessibleInterface(w)->state().checked; };
@@ -938,6 +981,20 @@ private slots:
         QTest::newRow("two films") << QStringList{"a.avi", "b.avi"} << int(A::Fail) << ""
                                    << "pustifilm: zadato je više filmova (a.avi, b.avi), a pušta se jedan: navedite "
                                       "samo jedan.\nPomoć: pustifilm --help\n";
+        const QString help = QStringLiteral("\nPomoć: pustifilm --help\n");
+        QTest::newRow("--end-at without a time") << QStringList{"--end-at"} << int(A::Fail) << ""
+                                                 << "pustifilm: opciji --end-at treba vreme, npr. --end-at 20:00." + help;
+        QTest::newRow("--end-at with no such time") << QStringList{"--end-at=24:00", "f.avi"} << int(A::Fail) << ""
+                                                    << "pustifilm: „24:00“ nije vreme za --end-at: zadajte sate i "
+                                                       "minute kao ČČ:MM, od 0:00 do 23:59." + help;
+        QTest::newRow("--end-at without a film") << QStringList{"--end-at", "10:00"} << int(A::Fail) << ""
+                                                 << "pustifilm: uz --end-at treba navesti film koji se pušta." + help;
+        QTest::newRow("--at and --end-at") << QStringList{"--at", "9:00", "--end-at", "10:00", "f.avi"} << int(A::Fail)
+                                           << "" << "pustifilm: --at i --end-at ne idu zajedno: zadajte početak ili kraj filma." + help;
+        QTest::newRow("--daily alone") << QStringList{"--daily", "f.avi"} << int(A::Fail) << ""
+                                       << "pustifilm: --daily važi samo uz --at ČČ:MM ili --end-at ČČ:MM." + help;
+        QTest::newRow("--end-at with its choices") << QStringList{"--end-at", "10:00", "--daily", "--fullscreen", "f.avi"}
+                                                   << int(A::Run) << "f.avi" << "";
     }
     void theCommandLine()
     {
@@ -945,10 +1002,13 @@ private slots:
         QFETCH(int, action);
         QFETCH(QString, film);
         QFETCH(QString, error);
+        using A = CommandLine::Action;
         const CommandLine c = CommandLine::parse(QStringList{"pustifilm"} + arguments);
         QCOMPARE(int(c.action), action);
         QCOMPARE(c.film, film);
         QCOMPARE(c.error, error);
+        if (arguments.value(0) == QLatin1String("--end-at") && action == int(A::Run))
+            QVERIFY(c.endAt && c.atHour == 10 && c.atMinute == 0 && c.daily && c.fullScreen);
     }
 
     void filmArgumentsAsUrls_data()
@@ -975,6 +1035,9 @@ int main(int argc, char** argv)
     // Local time as in Serbia, with its daylight-saving changes.
     qputenv("TZ", "Europe/Belgrade");
     tzset();
+    // "Pokreni pri prijavi" writes its entry here, not in the user's own.
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
     Application app(argc, argv);
     ArmedTest test;
     return QTest::qExec(&test, argc, argv);

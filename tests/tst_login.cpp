@@ -168,6 +168,12 @@ private slots:
         QVERIFY(entry().contains(" --at 16:05 --fullscreen --daily --join -- "));
         confirmTime(17, 30);
         QVERIFY(entry().contains(" --at 17:30 --fullscreen --daily --join -- "));
+        // Ending at the minute: the entry says so, and joins of itself.
+        click(Form1->armedPanel()->endBox());
+        QVERIFY(entry().contains(" --end-at 17:30 --fullscreen --daily -- "));
+        QVERIFY(entry().contains("Comment=Pušta a.avi da se završi u 17:30 svakog dana\n"));
+        click(Form1->armedPanel()->endBox());
+        QVERIFY(entry().contains(" --at 17:30 --fullscreen --daily --join -- "));
         const QString other = filmNamed("b.avi");
         Form1->takeFilm(QUrl::fromLocalFile(other));
         QVERIFY(entry().contains("b.avi"));

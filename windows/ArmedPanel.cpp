@@ -69,14 +69,13 @@ ArmedPanel::ArmedPanel(QWidget* parent) : QWidget(parent)
     auto* layout = new QVBoxLayout(this);
     // Little above and below: with every line shown it is full.
     layout->setContentsMargins(margin, margin / 2, margin, margin / 2);
-    layout->setSpacing(3);
+    layout->setSpacing(1);
     layout->addStretch(1);
     m_notice = addLabel(layout, "notice", 9, true, warningColour, true);
     m_film = addLabel(layout, "film", 10, true, textColour, false);
     m_filmNote = addLabel(layout, "filmNote", 9, true, warningColour, true);
     m_caption = addLabel(layout, "caption", 9, false, quietColour, false);
     m_when = addLabel(layout, "when", 14, true, textColour, false);
-    m_begins = addLabel(layout, "begins", 10, false, textColour, false);
     m_choices = addLabel(layout, "choices", 9, false, textColour, true);
     m_countdown = new Countdown(this);
     addLabel(layout, "countdown", 11, false, textColour, false, m_countdown);
@@ -87,7 +86,7 @@ ArmedPanel::ArmedPanel(QWidget* parent) : QWidget(parent)
     m_countdown->setPalette(black);
     m_muted = addLabel(layout, "muted", 9, true, warningColour, true);
     m_hint = addLabel(layout, "hint", 9, false, quietColour, true);
-    layout->addSpacing(4);
+    layout->addSpacing(1);
     m_cancel = new QPushButton(QStringLiteral("&Otkaži"), this);
     m_cancel->setObjectName(QStringLiteral("cancelButton"));
     m_cancel->setAutoDefault(true);
@@ -173,7 +172,7 @@ void ArmedPanel::showNotArmed(const QString& film)
 {
     m_shown = {};
     for (QWidget* w : {static_cast<QWidget*>(m_notice), static_cast<QWidget*>(m_caption),
-                       static_cast<QWidget*>(m_when), static_cast<QWidget*>(m_begins), static_cast<QWidget*>(m_countdown),
+                       static_cast<QWidget*>(m_when), static_cast<QWidget*>(m_countdown),
                        static_cast<QWidget*>(m_cancel)})
         w->hide();
     showChoices(false);
@@ -220,13 +219,13 @@ void ArmedPanel::present(const QString& film, int hour, int minute, const QDateT
     setText(m_notice, QStringLiteral("Vreme %1 je propušteno.").arg(at));
     m_notice->setVisible(missed);
     setFilmName(film, film.isEmpty());
+    // An ending film's start is said with the caption: a line of its own
+    // does not fit beside every choice.
     setText(m_caption, ending ? QStringLiteral("Kraj filma:") : QStringLiteral("Vreme puštanja:"));
     m_caption->show();
-    m_begins->hide();
     if (ending && !lengthKnown) {
+        setText(m_caption, QStringLiteral("Čita se dužina filma; kraj:"));
         setText(m_when, at);
-        setText(m_begins, QStringLiteral("čita se dužina filma…"));
-        m_begins->show();
         m_countdown->hide();
         m_hint->hide();
     } else if (start.isValid()) {
@@ -237,10 +236,9 @@ void ArmedPanel::present(const QString& film, int hour, int minute, const QDateT
         const QString day = days <= 0 ? QStringLiteral("danas") : days == 1 ? QStringLiteral("sutra")
                                                                              : QStringLiteral("prekosutra");
         setText(m_when, day + QStringLiteral(" u ") + at);
-        if (ending) {
-            setText(m_begins, QStringLiteral("počinje u ") + start.toString(QStringLiteral("H:mm:ss")));
-            m_begins->show();
-        }
+        // To the nearest second, as a clock shows it.
+        if (ending)
+            setText(m_caption, QStringLiteral("Počinje u %1, kraj:").arg(start.addMSecs(500).toString(QStringLiteral("H:mm:ss"))));
         setText(m_countdown, countdown);
         m_countdown->show();
         setText(m_hint, QStringLiteral("Izaberite film pre tog vremena."));
@@ -319,7 +317,7 @@ QStringList ArmedPanel::lines() const
 {
     QStringList shown;
     for (const QLabel* label : std::initializer_list<const QLabel*>{m_notice, m_film, m_filmNote, m_caption, m_when,
-                                                                    m_begins, m_choices, m_countdown, m_muted, m_hint})
+                                                                    m_choices, m_countdown, m_muted, m_hint})
         if (!label->isHidden())
             shown << label->text();
     return shown;

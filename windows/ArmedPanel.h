@@ -74,7 +74,6 @@ private:
     QLabel* m_filmNote;
     QLabel* m_caption;
     QLabel* m_when;
-    QLabel* m_begins;
     QLabel* m_choices;
     Countdown* m_countdown;
     QLabel* m_muted;
