@@ -6,6 +6,7 @@
 #include "support/Error.h"
 #include "support/FilmCheck.h"
 #include "support/Guard.h"
+#include "support/Monitors.h"
 #include "windows/Inhibitor.h"
 #include "windows/Sight.h"
 #include "Unit2.h"
@@ -97,9 +98,22 @@ void TForm1::Button2Click()
     // Disabling takes the focus away; it comes back here once enabled.
     m_focusBeforeDisabled = focusWidget();
     Form1->setEnabled(false);
+    placeTimeWindow();
     Form2->show();
     Form2->raise();
     Form2->activateWindow();
+}
+
+void TForm1::placeTimeWindow()
+{
+    // Where the layout puts it beside the main window, wherever that went:
+    // on the same monitor, wholly on it.
+    const QPoint moved = frameGeometry().topLeft() - property("layoutPosition").toPoint();
+    const QRect area = monitorAt(frameGeometry().center(), screen());
+    const QSize outer = Form2->frameGeometry().size();
+    const QPoint at = Form2->property("layoutPosition").toPoint() + moved;
+    Form2->move(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() + 1 - outer.width())),
+                std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() + 1 - outer.height())));
 }
 
 void TForm1::FormClose(QCloseEvent&)

@@ -81,6 +81,7 @@ private:
     void joinWithLength();
     void fitOuterSize();
     void keepOnScreen();
+    void placeTimeWindow();
     void bringToFront();
     void setUpArmedPanel();
     void updateArmedPanel();

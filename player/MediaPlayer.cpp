@@ -9,6 +9,7 @@
 #include "FilmLoads.h"
 #include "support/Error.h"
 #include "support/Guard.h"
+#include "support/Monitors.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -413,11 +414,17 @@ void MediaPlayer::renderFrame()
     m_core->release();
 }
 
+QRect MediaPlayer::fullScreenArea() const
+{
+    // The monitor most of the player's window is on.
+    return monitorAt(window()->geometry().center(), screen());
+}
+
 QSize MediaPlayer::preparedPixels() const
 {
     // In fullscreen the view is the whole screen, the bar hidden.
     if (const QScreen* screen = this->screen(); m_prepareFullScreen && screen)
-        return (QSizeF(screen->geometry().size()) * screen->devicePixelRatio()).toSize();
+        return (QSizeF(fullScreenArea().size()) * screen->devicePixelRatio()).toSize();
     return (QSizeF(m_view->size()) * m_view->devicePixelRatioF()).toSize().expandedTo(QSize(1, 1));
 }
 

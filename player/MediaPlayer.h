@@ -116,6 +116,8 @@ private:
     friend class PlayerSettings;
 
     void renderFrame();
+    // Where fullscreen puts the player: the monitor its window is on.
+    QRect fullScreenArea() const;
     QSize preparedPixels() const;
     bool paintComing() const;
     void awaitSight();

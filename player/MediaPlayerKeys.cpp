@@ -30,7 +30,7 @@ void MediaPlayer::setFullScreenMode(bool on, bool barHidden)
     if (on) {
         m_embeddedGeometry = geometry();
         QScreen* const windowScreen = screen();
-        const QRect screenArea = windowScreen->geometry();
+        const QRect screenArea = fullScreenArea();
         setWindowFlag(Qt::Window, true);
         setScreen(windowScreen);
         // Covers the screen even where no window manager does it.
