@@ -64,6 +64,15 @@ void endOnFatalStart(QtMsgType type, const QMessageLogContext& context, const QS
     ::_exit(1);
 }
 
+// Qt ends the program when the X server goes away (it stopped, or the
+// session ended under it), saying so in English only.
+void sayDisplayLost(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    qtMessages(type, context, message);
+    if (message.startsWith(QLatin1String("The X11 connection broke")))
+        std::fputs("pustifilm: veza sa ekranom je prekinuta (X server se ugasio); program se završava.\n", stderr);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -93,7 +102,7 @@ int main(int argc, char** argv)
     keepToTheSessionBus();
     qtMessages = qInstallMessageHandler(endOnFatalStart);
     Application app(argc, argv);
-    qInstallMessageHandler(qtMessages);
+    qInstallMessageHandler(sayDisplayLost);
     try {
         app.createForms();
     } catch (...) {

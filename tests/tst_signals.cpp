@@ -2,11 +2,13 @@
 // when the terminal that started it closes or the ssh session ends leaves
 // an armed showing as it was; SIGTERM still ends the program normally.
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
 #include <QProcess>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTime>
 
@@ -83,6 +85,39 @@ private slots:
         QVERIFY(program.waitForFinished(guardMsecs));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
+    }
+
+    // The X server gone while the program runs on it: said in Serbian, and
+    // the program ends with 1.
+    void aDisplayThatGoesAwayIsSaid()
+    {
+        QTemporaryDir dir;
+        QProcess server;
+        server.start(QStringLiteral("sh"), {QStringLiteral("-c"),
+                                            QStringLiteral("exec Xvfb -displayfd 3 -nolisten tcp 3>'%1'").arg(dir.filePath("display"))});
+        QVERIFY(server.waitForStarted());
+        QFile number(dir.filePath(QStringLiteral("display")));
+        QVERIFY(QTest::qWaitFor([&] { return number.size() > 0; }, guardMsecs));
+        QVERIFY(number.open(QIODevice::ReadOnly));
+        const QString display = QLatin1Char(':') + QString::fromLatin1(number.readAll().trimmed());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), display);
+        program.setProcessEnvironment(env);
+        program.setProcessChannelMode(QProcess::SeparateChannels);
+        program.start(QStringLiteral(PUSTIFILM_BINARY), {});
+        QVERIFY(program.waitForStarted());
+        // Its window on that server, as the server has it.
+        QProcess search;
+        search.setProcessEnvironment(env);
+        search.start(QStringLiteral("xdotool"), {"search", "--sync", "--name", "^Form1$"});
+        QVERIFY(search.waitForFinished(startWithinMsecs) && search.exitCode() == 0);
+
+        server.kill();
+        QVERIFY(server.waitForFinished(guardMsecs));
+        QVERIFY(program.waitForFinished(guardMsecs));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 1);
+        QVERIFY2(program.readAllStandardError().contains("pustifilm: veza sa ekranom je prekinuta"), "not said");
     }
 };
 
