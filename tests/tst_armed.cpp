@@ -140,7 +140,7 @@ class ArmedTest : public FormsFixture {
     void checkEverythingFits(const QString& name)
     {
         ArmedPanel* p = panel();
-        VideoView* view = Form1->plejer->videoView();
+        VideoView* view = playerPart<VideoView>(Form1->plejer);
         QVERIFY(p->isVisible());
         QCOMPARE(p->geometry(), view->rect());
         QVERIFY(view->width() >= 245 && view->height() >= 190);
@@ -316,11 +316,11 @@ private slots:
                     QTRY_VERIFY(!panel()->lines().contains(QStringLiteral("Čita se dužina filma; kraj:")) && !Form1->plejer->isShowingFilm()
                                 && Form1->plejer->preparedURL().isEmpty());
             } else if (verb == QLatin1String("mute")) {
-                click(Form1->plejer->controlBar()->muteButton());
+                click(playerPart<ControlBar>(Form1->plejer)->muteButton());
                 QTRY_VERIFY(Form1->plejer->isMuted());
             } else if (verb == QLatin1String("stop")) {
                 QTRY_VERIFY(Form1->plejer->isFilmOnScreen());
-                click(Form1->plejer->controlBar()->stopButton());
+                click(playerPart<ControlBar>(Form1->plejer)->stopButton());
                 QTRY_VERIFY(panel()->isVisible());
             } else {
                 tickAt(rest);
@@ -534,7 +534,7 @@ private slots:
             tickAt(QStringLiteral("14:37:00.001"));
             QVERIFY(Form1->isArmed());
             QTRY_VERIFY(Form1->plejer->isFilmOnScreen());
-            click(Form1->plejer->controlBar()->stopButton());
+            click(playerPart<ControlBar>(Form1->plejer)->stopButton());
             QTRY_VERIFY(panel()->isVisible());
             QCOMPARE(panel()->lines().value(2), QStringLiteral("sutra u 14:37"));
             tickAt(QStringLiteral("2026-12-23 14:36:57.001"));
@@ -660,7 +660,7 @@ private slots:
         MediaPlayer* player = Form1->plejer;
         const auto mute = [&] {
             if (how == QLatin1String("button")) {
-                click(player->controlBar()->muteButton());
+                click(playerPart<ControlBar>(player)->muteButton());
             } else {
                 Form1->activateWindow();
                 QTRY_VERIFY(Form1->isActiveWindow());
@@ -676,14 +676,14 @@ private slots:
         QCOMPARE(panel()->lines().value(4), warning);
         QVERIFY(panel()->accessibleDescription().endsWith(warning));
         player->settings().setVolume(40);
-        QSignalSpy volumes(player->core(), &MpvCore::volumeChanged);
+        QSignalSpy volumes(playerPart<MpvCore>(player), &MpvCore::volumeChanged);
         chooseFilm(other);
         QCOMPARE(player->settings().volume(), 100);
         // The choice asks the player for the volume alone: once the player
         // has given its word on it, the sound is still off.
         QTRY_VERIFY(volumeHeard(volumes, 100));
         QVERIFY(player->isMuted());
-        QCOMPARE(player->controlBar()->muteButton()->accessibleName(), QStringLiteral("Uključi zvuk"));
+        QCOMPARE(playerPart<ControlBar>(player)->muteButton()->accessibleName(), QStringLiteral("Uključi zvuk"));
         QCOMPARE(panel()->lines().value(4), warning);
         // Sound on: gone at once, with no tick.
         mute();
@@ -729,7 +729,7 @@ private slots:
         QVERIFY(!panel()->isVisible());
         QCOMPARE(framesUnderTheArea, 0);
 
-        ControlBar* bar = Form1->plejer->controlBar();
+        ControlBar* bar = playerPart<ControlBar>(Form1->plejer);
         click(bar->stopButton());
         QTRY_VERIFY(panel()->isVisible());
         QCOMPARE(panel()->lines(), (QStringList{"clip.avi", "Podesite vreme puštanja."}));
@@ -843,7 +843,7 @@ private slots:
         QVERIFY(enter.isAccepted());
         QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         auto box = dismissNextMessage();
-        QSignalSpy volumes(Form1->plejer->core(), &MpvCore::volumeChanged);
+        QSignalSpy volumes(playerPart<MpvCore>(Form1->plejer), &MpvCore::volumeChanged);
         QApplication::sendEvent(Form1, &drop);
         QCOMPARE(drop.isAccepted(), error.isEmpty());
         if (error.isEmpty()) {

@@ -308,7 +308,7 @@ private slots:
         // Its first frame ready and held out of sight, and still unseen
         // through the ticks that follow. (How soon it is ready is the
         // machine's: bench/bench_minute measures it.)
-        QTRY_VERIFY(Form1->plejer->videoView()->holdsFrame());
+        QTRY_VERIFY(playerPart<VideoView>(Form1->plejer)->holdsFrame());
         for (const char* t : {"14:36:58.001", "14:36:59.001"}) {
             setClock(QString::fromLatin1(t));
             QVERIFY(!tick());

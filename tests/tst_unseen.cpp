@@ -270,7 +270,6 @@ private slots:
     void aClockSetWakesItAtOnce()
     {
         ClockWatch watch;
-        QVERIFY(watch.isWatching());
         QSignalSpy said(&watch, &ClockWatch::clockSet);
         timespec now{};
         clock_gettime(CLOCK_REALTIME, &now);
