@@ -571,7 +571,10 @@ def waiting_and_memory(film, screen):
         f" (X server {xwake:.2f})")
     record("waiting, window on screen: CPU per hour, program + X server", cpu + x, "the floor", floor_cpu + floor_x, "s",
            "ratio <= 1.2")
-    record("waiting, window on screen: wake-ups per second, the program", wake, None, None, "/s", "<= 1")
+    # A paint of Qt's wakes it twice more: the X server's answer, read on
+    # Qt's X thread, and handed to the main thread.
+    record("waiting, window on screen: wake-ups per second, the program", wake, "the floor", floor_wake, "/s",
+           "ratio <= 1.2")
     record("waiting, window on screen: wake-ups per second, the X server", xwake, None, None, "/s")
     # Minimised, then covered by another window, under a window manager,
     # as a user does it: long spans, as the figures are tenths of a second
