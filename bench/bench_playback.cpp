@@ -48,7 +48,7 @@ int main(int argc, char** argv)
     const double elapsed = double(wall.elapsed()) / 1000;
     const double cpu = processCpuSeconds() - cpu0;
     const long long to = steadyNs();
-    const QSize view = player->videoView()->size();
+    const QSize view = playerPart<VideoView>(player)->size();
     std::printf("video %dx%d cpu %.4f drawn %.2f dropped %d from %lld to %lld\n", view.width(), view.height(),
                 cpu / elapsed, (player->framesDrawn() - frames0) / elapsed, player->droppedFrames() - dropped0, from,
                 to);

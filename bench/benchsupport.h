@@ -2,6 +2,7 @@
 
 #include "support/Clock.h"
 #include "tests/OffsetClock.h"
+#include "tests/parts.h"
 #include "Unit1.h"
 #include "startup/Application.h"
 

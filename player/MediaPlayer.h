@@ -89,11 +89,6 @@ public:
     void setFullScreenMode(bool on, bool barHidden = false);
     // As the player last reported it; mutedChanged says when it changes.
     bool isMuted() const { return m_muted; }
-    // The parts, for the tests and the benchmarks.
-    ControlBar* controlBar() const { return m_bar; }
-    VideoView* videoView() const { return m_view; }
-    TrackMenu* trackMenu() const { return m_tracks; }
-    MpvCore* core() const { return m_core; }
 
 signals:
     void fileLoaded();

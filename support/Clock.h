@@ -3,10 +3,7 @@
 #include <QDateTime>
 
 // The local date and time. The program reads it through localClock(), so tests
-// and benchmarks can put a clock of their own in its place. The system clock's
-// reading carries the zone's offset from UTC at that instant (Qt::OffsetFromUTC):
-// its date and time cost no look-up of the zone, and its arithmetic keeps that
-// offset; toLocalTime() gives the zone's own offset at a later instant.
+// and benchmarks can put a clock of their own in its place.
 class Clock {
 public:
     virtual ~Clock() = default;

@@ -13,9 +13,6 @@ public:
     explicit ClockWatch(QObject* parent = nullptr);
     ~ClockWatch() override;
 
-    // False where the system cannot tell; then nothing is ever said.
-    bool isWatching() const { return m_fd >= 0; }
-
 signals:
     void clockSet();
 

@@ -44,8 +44,7 @@ void Showing::setEnd(bool endAt, qint64 lengthMsecs)
 QDateTime Showing::judged(const QDateTime& now) const
 {
     const qint64 lead = leadMsecs();
-    // The zone's offset then, should it change in between.
-    return lead > 0 ? now.addMSecs(lead).toLocalTime() : now;
+    return lead > 0 ? now.addMSecs(lead) : now;
 }
 
 qint64 Showing::startMsecsFor(const QDateTime& now) const
@@ -126,11 +125,7 @@ qint64 Showing::joinAt(const QDateTime& reading, double lengthSecs)
 
 bool Showing::prepareDue(const QDateTime& now) const
 {
-    QDateTime due = now.addSecs(prerollSecs);
-    // A reading keeps its offset from UTC; one that changes does so at a
-    // whole minute, so only then is the zone looked up.
-    if (due.time().minute() != now.time().minute())
-        due = due.toLocalTime();
+    const QDateTime due = now.addSecs(prerollSecs);
     return isSetMinute(due.time()) && !isShownOn(due);
 }
 
@@ -154,7 +149,7 @@ int Showing::msecsToNextWakeUnseen(const QDateTime& reading) const
     const int toMinute = 60000 - (now.time().second() * 1000 + now.time().msec()) + tickLagMsecs;
     const int toPreroll = toMinute - prerollSecs * 1000;
     // The next minute as the zone has it, should its offset change then.
-    if (toPreroll > 0 && m_armed && isSetMinute(now.addMSecs(toMinute).toLocalTime().time()))
+    if (toPreroll > 0 && m_armed && isSetMinute(now.addMSecs(toMinute).time()))
         return toPreroll;
     return toMinute;
 }
@@ -178,7 +173,7 @@ QDateTime Showing::nextStart(const QDateTime& reading)
         m_startOffset = offset;
         m_startFor = m_hour * 60 + m_minute;
     }
-    return lead > 0 && m_start.isValid() ? m_start.addMSecs(-lead).toLocalTime() : m_start;
+    return lead > 0 && m_start.isValid() ? m_start.addMSecs(-lead) : m_start;
 }
 
 QDateTime Showing::nextStart(const QDateTime& now, int hour, int minute)

@@ -6,6 +6,7 @@
 #include "guard.h"
 #include "support/Clock.h"
 #include "OffsetClock.h"
+#include "parts.h"
 #include "PlayerFaults.h"
 #include "Unit1.h"
 #include "Unit2.h"

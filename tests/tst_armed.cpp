@@ -140,7 +140,7 @@ class ArmedTest : public FormsFixture {
     void checkEverythingFits(const QString& name)
     {
         ArmedPanel* p = panel();
-        VideoView* view = Form1->plejer->videoView();
+        VideoView* view = playerPart<VideoView>(Form1->plejer);
         QVERIFY(p->isVisible());
         QCOMPARE(p->geometry(), view->rect());
         QVERIFY(view->width() >= 245 && view->height() >= 190);
@@ -316,11 +316,11 @@ private slots:
                     QTRY_VERIFY(!panel()->lines().contains(QStringLiteral("Čita se dužina filma; kraj:")) && !Form1->plejer->isShowingFilm()
                                 && Form1->plejer->preparedURL().isEmpty());
             } else if (verb == QLatin1String("mute")) {
-                click(Form1->plejer->controlBar()->muteButton());
+                click(playerPart<ControlBar>(Form1->plejer)->muteButton());
                 QTRY_VERIFY(Form1->plejer->isMuted());
             } else if (verb == QLatin1String("stop")) {
                 QTRY_VERIFY(Form1->plejer->isFilmOnScreen());
-                click(Form1->plejer->controlBar()->stopButton());
+                click(playerPart<ControlBar>(Form1->plejer)->stopButton());
                 QTRY_VERIFY(panel()->isVisible());
             } else {
                 tickAt(rest);
@@ -436,76 +436,10 @@ private slots:
         QCOMPARE(requests.count, 0);
     }
 
-    // On X11 a second's new words go to the screen without a paint of Qt's
-    // window: they are what Qt would paint there, they follow the label
-    // when the area's lines move it, and they give way to the film.
-    void theCountdownReachesTheScreenOnItsOwn()
+    // A disabled window dims the countdown on the screen, as the buttons
+    // beside it, and it comes back lit.
+    void theCountdownDimsWithTheWindow()
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            QSKIP("X11 only");
-        QLabel* countdown = armedCountdown("14:36:50.000", "14:37");
-        if (QTest::currentTestFailed())
-            return;
-        QTRY_COMPARE(onScreen(countdown), asQtPaints(countdown));
-        Events paints(QEvent::Paint);
-        countdown->installEventFilter(&paints);
-        for (int second = 51; second <= 53; ++second) {
-            const QImage before = onScreen(countdown);
-            tickAt(QStringLiteral("14:36:%1.001").arg(second));
-            QCOMPARE(countdown->text(), ArmedPanel::countdownText(60 - second));
-            QVERIFY(QTest::qWaitFor([&] { return onScreen(countdown) != before; }, guardMsecs));
-            QCOMPARE(paints.count, 0);
-            countdown->removeEventFilter(&paints);
-            QCOMPARE(onScreen(countdown), asQtPaints(countdown));
-            paints.count = 0;
-            countdown->installEventFilter(&paints);
-        }
-        countdown->removeEventFilter(&paints);
-
-        // A line under it moves it up: the words move along, none are left
-        // behind where it was.
-        const QRect was = countdown->geometry();
-        click(Form1->plejer->controlBar()->muteButton());
-        QTRY_VERIFY(label("muted")->isVisible());
-        QTRY_VERIFY(countdown->geometry() != was);
-        tickAt("14:36:54.001");
-        QTRY_COMPARE(onScreen(countdown), asQtPaints(countdown));
-        // As Qt paints the window there (its grab has the idle picture
-        // under the area, as the screen does).
-        const QRect wasInWindow(panel()->mapTo(Form1, was.topLeft()), was.size());
-        const qreal scale = Form1->devicePixelRatioF();
-        const QRect inPixels(QPointF(QPointF(wasInWindow.topLeft()) * scale).toPoint(),
-                             (QSizeF(was.size()) * scale).toSize());
-        QTRY_COMPARE(onScreen(Form1, wasInWindow), asQtPaints(Form1).copy(inPixels));
-        click(Form1->plejer->controlBar()->muteButton());
-        QTRY_VERIFY(!label("muted")->isVisible());
-
-        // At the minute the film shows where the words were.
-        tickAt("14:36:57.001");
-        QTRY_COMPARE(onScreen(countdown), asQtPaints(countdown));
-        const QRect last(countdown->mapTo(Form1, QPoint(0, 0)), countdown->size());
-        tickAt("14:37:00.001");
-        QTRY_VERIFY(Form1->plejer->isFilmOnScreen());
-        QTRY_VERIFY(Form1->plejer->framesDrawn() > 5);
-        QVERIFY(!countdown->isVisible());
-        // The test picture's colours, not the countdown's black and grey.
-        const auto colourful = [&] {
-            const QImage shown = onScreen(Form1, last);
-            int coloured = 0;
-            for (int y = 0; y < shown.height(); ++y)
-                for (int x = 0; x < shown.width(); ++x)
-                    coloured += QColor(shown.pixel(x, y)).hsvSaturation() > 80;
-            return coloured > shown.width() * shown.height() / 3;
-        };
-        QTRY_VERIFY(colourful());
-    }
-
-    // Its own window keeps pictures of the words in their colours: a
-    // disabled window dims them there too, and they come back lit.
-    void theCountdownOnItsOwnDimsWithTheWindow()
-    {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            QSKIP("X11 only");
         QLabel* countdown = armedCountdown("14:36:40.000", "14:37");
         if (QTest::currentTestFailed())
             return;
@@ -600,7 +534,7 @@ private slots:
             tickAt(QStringLiteral("14:37:00.001"));
             QVERIFY(Form1->isArmed());
             QTRY_VERIFY(Form1->plejer->isFilmOnScreen());
-            click(Form1->plejer->controlBar()->stopButton());
+            click(playerPart<ControlBar>(Form1->plejer)->stopButton());
             QTRY_VERIFY(panel()->isVisible());
             QCOMPARE(panel()->lines().value(2), QStringLiteral("sutra u 14:37"));
             tickAt(QStringLiteral("2026-12-23 14:36:57.001"));
@@ -726,7 +660,7 @@ private slots:
         MediaPlayer* player = Form1->plejer;
         const auto mute = [&] {
             if (how == QLatin1String("button")) {
-                click(player->controlBar()->muteButton());
+                click(playerPart<ControlBar>(player)->muteButton());
             } else {
                 Form1->activateWindow();
                 QTRY_VERIFY(Form1->isActiveWindow());
@@ -742,14 +676,14 @@ private slots:
         QCOMPARE(panel()->lines().value(4), warning);
         QVERIFY(panel()->accessibleDescription().endsWith(warning));
         player->settings().setVolume(40);
-        QSignalSpy volumes(player->core(), &MpvCore::volumeChanged);
+        QSignalSpy volumes(playerPart<MpvCore>(player), &MpvCore::volumeChanged);
         chooseFilm(other);
         QCOMPARE(player->settings().volume(), 100);
         // The choice asks the player for the volume alone: once the player
         // has given its word on it, the sound is still off.
         QTRY_VERIFY(volumeHeard(volumes, 100));
         QVERIFY(player->isMuted());
-        QCOMPARE(player->controlBar()->muteButton()->accessibleName(), QStringLiteral("Uključi zvuk"));
+        QCOMPARE(playerPart<ControlBar>(player)->muteButton()->accessibleName(), QStringLiteral("Uključi zvuk"));
         QCOMPARE(panel()->lines().value(4), warning);
         // Sound on: gone at once, with no tick.
         mute();
@@ -795,7 +729,7 @@ private slots:
         QVERIFY(!panel()->isVisible());
         QCOMPARE(framesUnderTheArea, 0);
 
-        ControlBar* bar = Form1->plejer->controlBar();
+        ControlBar* bar = playerPart<ControlBar>(Form1->plejer);
         click(bar->stopButton());
         QTRY_VERIFY(panel()->isVisible());
         QCOMPARE(panel()->lines(), (QStringList{"clip.avi", "Podesite vreme puštanja."}));
@@ -909,7 +843,7 @@ private slots:
         QVERIFY(enter.isAccepted());
         QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         auto box = dismissNextMessage();
-        QSignalSpy volumes(Form1->plejer->core(), &MpvCore::volumeChanged);
+        QSignalSpy volumes(playerPart<MpvCore>(Form1->plejer), &MpvCore::volumeChanged);
         QApplication::sendEvent(Form1, &drop);
         QCOMPARE(drop.isAccepted(), error.isEmpty());
         if (error.isEmpty()) {

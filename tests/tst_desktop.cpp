@@ -103,7 +103,7 @@ private slots:
 
     void playerBarNamesAndRoles()
     {
-        ControlBar* bar = Form1->plejer->controlBar();
+        ControlBar* bar = playerPart<ControlBar>(Form1->plejer);
         const QList<Node> nodes = treeOf(Form1);
         const auto roleOf = [&](QObject* o) {
             for (const Node& n : nodes)
@@ -124,7 +124,7 @@ private slots:
     // stands on screen (at twice the scale too, tst_desktop_2x).
     void theTimeIsReadAsItGoes()
     {
-        QLabel* time = Form1->plejer->controlBar()->timeLabel();
+        QLabel* time = playerPart<ControlBar>(Form1->plejer)->timeLabel();
         Form1->plejer->setURL(QStringLiteral(TEST_MEDIA_DIR "/long.avi"));
         QTRY_VERIFY(Form1->plejer->position() >= 2);
         QAccessibleInterface* label = QAccessible::queryAccessibleInterface(time);
@@ -174,7 +174,7 @@ private slots:
         QFETCH(int, key);
         QFETCH(QString, effect);
         MediaPlayer* player = Form1->plejer;
-        ControlBar* bar = player->controlBar();
+        ControlBar* bar = playerPart<ControlBar>(player);
         Form1->activateWindow();
         QTRY_VERIFY(Form1->isActiveWindow());
         player->setURL(QStringLiteral(TEST_MEDIA_DIR "/long.avi"));
@@ -203,7 +203,7 @@ private slots:
         }
         if (target == player) {
             // A click on the picture gives the player the focus.
-            QTest::mouseClick(player->videoView(), Qt::LeftButton);
+            QTest::mouseClick(playerPart<VideoView>(player), Qt::LeftButton);
         } else if (target != &field) {
             // The buttons and the bar take the focus by Tab only.
             target->setFocus();
@@ -245,7 +245,7 @@ private slots:
             QCOMPARE(field.text().isEmpty(), key != Qt::Key_F && key != Qt::Key_Space);
             // Played again, its first report of the position is from where
             // it stood, not from a seek the key asked for.
-            QSignalSpy positions(player->core(), &MpvCore::positionChanged);
+            QSignalSpy positions(playerPart<MpvCore>(player), &MpvCore::positionChanged);
             click(bar->playButton());
             QTRY_VERIFY(!positions.isEmpty());
             QVERIFY2(positions.constFirst().value(0).toDouble() > 19.5, qPrintable(positions.constFirst().value(0).toString()));
@@ -274,16 +274,16 @@ private slots:
         QTRY_VERIFY(Form1->isActiveWindow());
         player->setURL(QStringLiteral(TEST_MEDIA_DIR "/long.avi"));
         QTRY_VERIFY(player->isPlaying());
-        QTest::mouseClick(player->videoView(), Qt::LeftButton);
+        QTest::mouseClick(playerPart<VideoView>(player), Qt::LeftButton);
         QCOMPARE(QApplication::focusWidget(), player);
         if (button == QLatin1String("Button1")) {
             answerFileDialog({});
             click(Form1->Button1);
         } else if (button == QLatin1String("play")) {
-            click(player->controlBar()->playButton());
+            click(playerPart<ControlBar>(player)->playButton());
             QTRY_VERIFY(!player->isPlaying());
         } else {
-            click(player->controlBar()->seekSlider());
+            click(playerPart<ControlBar>(player)->seekSlider());
         }
         QTRY_COMPARE(QApplication::focusWidget(), player);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_F);
@@ -359,7 +359,7 @@ private slots:
         QTest::keyClick(Form1->plejer, Qt::Key_Escape);
         QVERIFY(!Form1->plejer->isFullScreenMode());
         QTest::keyClick(Form1->plejer, Qt::Key_M);
-        QTRY_COMPARE(Form1->plejer->controlBar()->muteButton()->accessibleName(), QStringLiteral("Uključi zvuk"));
+        QTRY_COMPARE(playerPart<ControlBar>(Form1->plejer)->muteButton()->accessibleName(), QStringLiteral("Uključi zvuk"));
     }
 };
 

@@ -43,7 +43,7 @@ class EndingTest : public FormsFixture {
     qint64 filmMsecs() const { return minute.addSecs(-lengthSecs).msecsTo(offset.now()); }
     QRect pictureArea() const
     {
-        const VideoView* view = Form1->plejer->videoView();
+        const VideoView* view = playerPart<VideoView>(Form1->plejer);
         return QRect(view->mapToGlobal(QPoint()), view->size());
     }
     // The clock moved so that the minute is secs away.

@@ -97,7 +97,7 @@ private slots:
             // Space on a stopped player starts its film again; that fails.
             player->setURL(film);
             QTRY_VERIFY(player->isPlaying());
-            click(player->controlBar()->stopButton());
+            click(playerPart<ControlBar>(player)->stopButton());
             QTRY_VERIFY(!player->isPlaying());
             failNextCall(PlayerCall::Load);
             seen = dismissNextMessage();

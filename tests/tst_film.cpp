@@ -158,10 +158,10 @@ private slots:
         answerFileDialog({});
         click(Form1->Button1);
         QCOMPARE(Form1->plejer->settings().volume(), 100);
-        QCOMPARE(Form1->plejer->controlBar()->volumeSlider()->value(), 100);
+        QCOMPARE(playerPart<ControlBar>(Form1->plejer)->volumeSlider()->value(), 100);
 
         Form1->plejer->settings().setVolume(10);
-        QSignalSpy volumes(Form1->plejer->core(), &MpvCore::volumeChanged);
+        QSignalSpy volumes(playerPart<MpvCore>(Form1->plejer), &MpvCore::volumeChanged);
         chooseFilm(QStringLiteral(TEST_MEDIA_DIR "/clip.avi"));
         QCOMPARE(Form1->plejer->settings().volume(), 100);
         // The player's word on the volume the choice set comes once it has
@@ -274,7 +274,7 @@ private slots:
         const QUrl given = QUrl::fromEncoded(QByteArray(url).replace("%1", folder.toPercentEncoding("/")));
         auto box = dismissNextError();
         Form1->plejer->settings().setVolume(30);
-        QSignalSpy volumes(Form1->plejer->core(), &MpvCore::volumeChanged);
+        QSignalSpy volumes(playerPart<MpvCore>(Form1->plejer), &MpvCore::volumeChanged);
         guarded([&] { Form1->takeFilm(given); });
         if (!error.isEmpty()) {
             QTRY_VERIFY(box->seen);

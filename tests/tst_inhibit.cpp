@@ -17,6 +17,7 @@
 #include <QDBusVirtualObject>
 #include <QDir>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
@@ -28,7 +29,8 @@
 #include <cstdio>
 #include <memory>
 
-using Method = Inhibitor::Method;
+// What a row expects to hold, as the services and the X server show it.
+enum class Method { None, Portal, ScreenSaverService, XScreenSaver, Logind };
 
 // Seen from a connection of their own to the X server, as another program
 // would see them.
@@ -317,8 +319,6 @@ struct Services {
     }
 };
 
-bool settled(const Inhibitor& inhibitor) { return !inhibitor.screenSaverPending() && !inhibitor.sleepPending(); }
-
 bool runXset(const QStringList& arguments) { return QProcess::execute(QStringLiteral("xset"), arguments) == 0; }
 
 }
@@ -370,17 +370,16 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window, guardMsecs));
         Inhibitor inhibitor;
+        QSignalSpy changed(&inhibitor, &Inhibitor::changed);
 
         // Releasing what is not held asks nothing of anyone.
         inhibitor.holdScreenSaver(false);
-        QVERIFY(settled(inhibitor));
-        QCOMPARE(inhibitor.screenSaverHeldBy(), Method::None);
+        QCOMPARE(changed.count(), 0);
 
+        // Asked once, answered once.
         inhibitor.holdScreenSaver(true, &window);
         inhibitor.holdScreenSaver(true, &window);
-        QTRY_VERIFY(settled(inhibitor));
-        QCOMPARE(inhibitor.screenSaverHeldBy(), expected);
-        QCOMPARE(inhibitor.sleepHeldBy(), Method::None);
+        QTRY_COMPARE(changed.count(), 1);
         QCOMPARE(services.logind.calls.size(), 0);
 
         if (expected == Method::Portal) {
@@ -409,7 +408,7 @@ private slots:
 
         inhibitor.holdScreenSaver(false);
         inhibitor.holdScreenSaver(false);
-        QCOMPARE(inhibitor.screenSaverHeldBy(), Method::None);
+        QCOMPARE(changed.count(), 2);
         if (expected == Method::Portal)
             QTRY_COMPARE(services.requests.closed.size(), 1);
         else if (expected == Method::ScreenSaverService)
@@ -448,6 +447,7 @@ private slots:
         xActivateScreenSaver();
         QTRY_VERIFY(xScreenSaverOn());
         Inhibitor inhibitor;
+        QSignalSpy changed(&inhibitor, &Inhibitor::changed);
         inhibitor.wakeScreen();
         // From the event loop, not from the call.
         QVERIFY(xScreenSaverOn());
@@ -460,8 +460,7 @@ private slots:
         services.caughtUp();
         QCOMPARE(services.saver.wakes, woken);
         QCOMPARE(services.calls(), 0);
-        QCOMPARE(inhibitor.screenSaverHeldBy(), Method::None);
-        QVERIFY(settled(inhibitor));
+        QCOMPARE(changed.count(), 0);
     }
 
     void sleep_data()
@@ -478,12 +477,11 @@ private slots:
         QFETCH(Method, expected);
         Services services(present);
         Inhibitor inhibitor;
+        QSignalSpy changed(&inhibitor, &Inhibitor::changed);
 
         inhibitor.holdSleep(true);
         inhibitor.holdSleep(true);
-        QTRY_VERIFY(settled(inhibitor));
-        QCOMPARE(inhibitor.sleepHeldBy(), expected);
-        QCOMPARE(inhibitor.screenSaverHeldBy(), Method::None);
+        QTRY_COMPARE(changed.count(), 1);
         QCOMPARE(services.saver.calls.size(), 0);
         const QString reason = QStringLiteral("Čeka se vreme puštanja filma");
         if (expected == Method::Portal) {
@@ -505,7 +503,7 @@ private slots:
 
         inhibitor.holdSleep(false);
         inhibitor.holdSleep(false);
-        QCOMPARE(inhibitor.sleepHeldBy(), Method::None);
+        QCOMPARE(changed.count(), expected == Method::None ? 1 : 2);
         QTRY_COMPARE(services.openHolds(), 0);
         if (expected == Method::Portal)
             QCOMPARE(services.requests.closed, QStringList{services.portal.calls.constFirst().handle});
@@ -530,17 +528,17 @@ private slots:
         QFETCH(QList<bool>, wishes);
         Services services(present);
         Inhibitor inhibitor;
+        QSignalSpy changed(&inhibitor, &Inhibitor::changed);
         for (bool on : wishes) {
             inhibitor.holdScreenSaver(on);
             inhibitor.holdSleep(on);
         }
         const bool last = wishes.constLast();
-        QTRY_VERIFY(settled(inhibitor));
+        // Each hold's asking ends once, when its answer comes.
+        QTRY_COMPARE(changed.count(), 2);
         QTRY_COMPARE(services.openHolds(), last ? 2 : 0);
         services.caughtUp();
         QCOMPARE(services.openHolds(), last ? 2 : 0);
-        QCOMPARE(inhibitor.screenSaverHeldBy() != Method::None, last);
-        QCOMPARE(inhibitor.sleepHeldBy() != Method::None, last);
         QVERIFY(services.calls() <= 2);
     }
 
@@ -549,31 +547,29 @@ private slots:
         QTest::addColumn<QStringList>("present");
         QTest::addColumn<bool>("answerLate");
         QTest::addColumn<Method>("saverHeldBy");
-        QTest::addColumn<Method>("sleepHeldBy");
-        QTest::newRow("portal") << QStringList{PortalService} << false << Method::Portal << Method::Portal;
-        QTest::newRow("portal, answering after the end") << QStringList{PortalService} << true << Method::None
-                                                         << Method::None;
+        QTest::newRow("portal") << QStringList{PortalService} << false << Method::Portal;
+        QTest::newRow("portal, answering after the end") << QStringList{PortalService} << true << Method::None;
         QTest::newRow("service and logind") << QStringList{SaverService, LogindService} << false
-                                            << Method::ScreenSaverService << Method::Logind;
-        QTest::newRow("X server") << QStringList{} << false << Method::XScreenSaver << Method::None;
+                                            << Method::ScreenSaverService;
+        QTest::newRow("X server") << QStringList{} << false << Method::XScreenSaver;
     }
     void destructorReleases()
     {
         QFETCH(QStringList, present);
         QFETCH(bool, answerLate);
         QFETCH(Method, saverHeldBy);
-        QFETCH(Method, sleepHeldBy);
         Services services(present);
         services.portal.keepingAnswers = answerLate;
         auto inhibitor = std::make_unique<Inhibitor>();
+        QSignalSpy changed(inhibitor.get(), &Inhibitor::changed);
         inhibitor->holdScreenSaver(true);
         inhibitor->holdSleep(true);
-        if (answerLate)
+        if (answerLate) {
             QTRY_COMPARE(services.portal.calls.size(), 2);
-        else
-            QTRY_VERIFY(settled(*inhibitor));
-        QCOMPARE(inhibitor->screenSaverHeldBy(), saverHeldBy);
-        QCOMPARE(inhibitor->sleepHeldBy(), sleepHeldBy);
+        } else {
+            QTRY_COMPARE(changed.count(), 2);
+            QCOMPARE(services.openHolds(), saverHeldBy == Method::XScreenSaver ? 0 : 2);
+        }
         if (saverHeldBy == Method::XScreenSaver) {
             QVERIFY(runXset({QStringLiteral("s"), QStringLiteral("reset")}));
             QVERIFY(!xScreenSaverOn());

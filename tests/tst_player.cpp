@@ -79,8 +79,8 @@ class PlayerTest : public FormsFixture {
     // what the idle area says over it).
     double litShare()
     {
-        QImage shot(player()->videoView()->size(), QImage::Format_RGB32);
-        player()->videoView()->render(&shot, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+        QImage shot(playerPart<VideoView>(player())->size(), QImage::Format_RGB32);
+        playerPart<VideoView>(player())->render(&shot, QPoint(), QRegion(), QWidget::DrawWindowBackground);
         int lit = 0;
         for (int y = 0; y < shot.height(); y += 4)
             for (int x = 0; x < shot.width(); x += 4)
@@ -88,7 +88,7 @@ class PlayerTest : public FormsFixture {
         return double(lit) / ((shot.height() / 4 + 1) * (shot.width() / 4 + 1));
     }
 
-    ControlBar* bar() { return player()->controlBar(); }
+    ControlBar* bar() { return playerPart<ControlBar>(player()); }
     QSlider* slider(const QString& name) { return name == QLatin1String("seek") ? bar()->seekSlider() : bar()->volumeSlider(); }
 
     static QStyleOptionSlider optionOf(QSlider* s)
@@ -225,11 +225,11 @@ private slots:
         QTRY_VERIFY(player()->position() > 0.3);
         QVERIFY(qAbs(player()->duration() - 2.5) < 1);
         QVERIFY(litShare() > 0.5);
-        QVERIFY(player()->controlBar()->timeLabel()->text().endsWith(QLatin1String("/ 0:02"))
-                || player()->controlBar()->timeLabel()->text().endsWith(QLatin1String("/ 0:03")));
+        QVERIFY(playerPart<ControlBar>(player())->timeLabel()->text().endsWith(QLatin1String("/ 0:02"))
+                || playerPart<ControlBar>(player())->timeLabel()->text().endsWith(QLatin1String("/ 0:03")));
 
         bool ended = false;
-        connect(player()->core(), &MpvCore::fileEnded, this, [&] { ended = true; });
+        connect(playerPart<MpvCore>(player()), &MpvCore::fileEnded, this, [&] { ended = true; });
         player()->close();
         QTRY_VERIFY(!player()->isPlaying());
         QVERIFY(player()->URL().isEmpty());
@@ -256,10 +256,10 @@ private slots:
     {
         player()->setURL(QStringLiteral(TEST_MEDIA_DIR "/clip.avi"));
         QTRY_VERIFY(player()->isPlaying());
-        ControlBar* bar = player()->controlBar();
+        ControlBar* bar = playerPart<ControlBar>(player());
         QCOMPARE(bar->playButton()->accessibleName(), QStringLiteral("Pauza"));
         bool paused = false;
-        connect(player()->core(), &MpvCore::pauseChanged, this, [&](bool on) { paused = on; });
+        connect(playerPart<MpvCore>(player()), &MpvCore::pauseChanged, this, [&](bool on) { paused = on; });
         click(bar->playButton());
         QTRY_VERIFY(!player()->isPlaying());
         QCOMPARE(bar->playButton()->accessibleName(), QStringLiteral("Pusti"));
@@ -268,7 +268,7 @@ private slots:
         QTRY_VERIFY(paused);
         const double at = player()->position();
         double resumedFrom = -1;
-        connect(player()->core(), &MpvCore::positionChanged, this, [&](double seconds) {
+        connect(playerPart<MpvCore>(player()), &MpvCore::positionChanged, this, [&](double seconds) {
             if (resumedFrom < 0)
                 resumedFrom = seconds;
         });
@@ -286,7 +286,7 @@ private slots:
 
     void volumeAndMuteShowInTheBar()
     {
-        ControlBar* bar = player()->controlBar();
+        ControlBar* bar = playerPart<ControlBar>(player());
         player()->settings().setVolume(40);
         QCOMPARE(bar->volumeSlider()->value(), 40);
         bar->volumeSlider()->setValue(70);
@@ -302,15 +302,15 @@ private slots:
     {
         player()->setURL(QStringLiteral(TEST_MEDIA_DIR "/clip.avi"));
         QTRY_VERIFY(player()->framesDrawn() > 0);
-        click(player()->controlBar()->fullScreenButton());
+        click(playerPart<ControlBar>(player())->fullScreenButton());
         QVERIFY(player()->isFullScreenMode());
         QTRY_VERIFY(player()->isWindow() && player()->isFullScreen());
-        QTRY_VERIFY(player()->videoView()->width() > 245);
+        QTRY_VERIFY(playerPart<VideoView>(player())->width() > 245);
         QTest::keyClick(player(), Qt::Key_Escape);
         QVERIFY(!player()->isFullScreenMode());
         QVERIFY(!player()->isWindow());
         QCOMPARE(player()->geometry(), QRect(35, 30, 245, 240));
-        QTest::mouseDClick(player()->videoView(), Qt::LeftButton);
+        QTest::mouseDClick(playerPart<VideoView>(player()), Qt::LeftButton);
         QVERIFY(player()->isFullScreenMode());
         QTest::keyClick(player(), Qt::Key_F);
         QVERIFY(!player()->isFullScreenMode());
@@ -434,7 +434,7 @@ private slots:
         QTRY_VERIFY(!player()->isPlaying());
         QCursor::setPos(player()->screen()->geometry().center());
         player()->setFullScreenMode(true);
-        VideoView* view = player()->videoView();
+        VideoView* view = playerPart<VideoView>(player());
         // Once the bar is gone, the frame is rendered again at the view's
         // new size, into the window's pixels only: the view's own buffer
         // is passed by.
@@ -492,7 +492,7 @@ private slots:
         QTRY_VERIFY(player()->framesDrawn() > 0);
         click(bar()->playButton());
         QTRY_VERIFY(!player()->isPlaying());
-        const QImage frame = heldFrame(player()->videoView()).convertToFormat(QImage::Format_RGB32);
+        const QImage frame = heldFrame(playerPart<VideoView>(player())).convertToFormat(QImage::Format_RGB32);
         // The picture's place in the view: the film's shape, fitted.
         const double scale = std::min(frame.width() / 320.0, frame.height() / 240.0);
         const QPointF origin((frame.width() - 320 * scale) / 2, (frame.height() - 240 * scale) / 2);
@@ -539,7 +539,7 @@ private slots:
             QColor first;
             const auto taken = connect(player(), &MediaPlayer::frameDrawn, this, [&] {
                 if (!first.isValid()) {
-                    const QImage frame = heldFrame(player()->videoView());
+                    const QImage frame = heldFrame(playerPart<VideoView>(player()));
                     first = frame.pixelColor(frame.width() / 2, frame.height() / 2);
                 }
             });
@@ -547,7 +547,7 @@ private slots:
                 player()->prepare(film);
                 QCOMPARE(player()->preparedURL(), film);
                 if (how.endsWith(QLatin1String("ready")))
-                    QTRY_VERIFY(player()->videoView()->holdsFrame());
+                    QTRY_VERIFY(playerPart<VideoView>(player())->holdsFrame());
                 // Out of sight until it is handed over.
                 QVERIFY(!first.isValid());
             }
@@ -564,8 +564,8 @@ private slots:
 
     void fullScreenShowsOnlyTheFilmUntilTheMouseMoves()
     {
-        ControlBar* bar = player()->controlBar();
-        VideoView* view = player()->videoView();
+        ControlBar* bar = playerPart<ControlBar>(player());
+        VideoView* view = playerPart<VideoView>(player());
         // Paused, so the short film is still there at the end.
         player()->setURL(QStringLiteral(TEST_MEDIA_DIR "/clip.avi"));
         QTRY_VERIFY(player()->framesDrawn() > 0);
@@ -647,7 +647,7 @@ private slots:
         click(bar()->stopButton());
         QVERIFY(!player()->isPlaying());
         player()->prepare(clip);
-        QTRY_VERIFY(player()->videoView()->holdsFrame());
+        QTRY_VERIFY(playerPart<VideoView>(player())->holdsFrame());
         const int frames = player()->framesDrawn();
         player()->setURL(clip);
         QTRY_VERIFY(player()->framesDrawn() > frames + 3);
@@ -677,7 +677,7 @@ private slots:
                  0);
         // The share of the frame shown that is red.
         const auto redShare = [this] {
-            const QImage& frame = heldFrame(player()->videoView());
+            const QImage& frame = heldFrame(playerPart<VideoView>(player()));
             int reds = 0, all = 0;
             for (int y = 0; y < frame.height(); y += 4)
                 for (int x = 0; x < frame.width(); x += 4, ++all) {
@@ -697,7 +697,7 @@ private slots:
             confirmTime(10, 15);
             tick(14, 57);
             QCOMPARE(player()->preparedURL(), red);
-            QTRY_VERIFY(player()->videoView()->holdsFrame());
+            QTRY_VERIFY(playerPart<VideoView>(player())->holdsFrame());
             QVERIFY(redShare() > 0.5);
             Form1->film = clip;
         } else {
@@ -740,7 +740,7 @@ private slots:
 
     void everyControlHasAnAccessibleName()
     {
-        const auto controls = player()->controlBar()->findChildren<QWidget*>();
+        const auto controls = playerPart<ControlBar>(player())->findChildren<QWidget*>();
         QVERIFY(controls.size() >= 7);
         for (QWidget* w : controls)
             if (qobject_cast<QToolButton*>(w) || qobject_cast<QSlider*>(w) || qobject_cast<QLabel*>(w))

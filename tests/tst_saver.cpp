@@ -106,7 +106,7 @@ private slots:
         QVERIFY(Form1->plejer->isPlaying());
         QVERIFY(!saverOn());
         // Stopped: the screen may blank again.
-        click(Form1->plejer->controlBar()->stopButton());
+        click(playerPart<ControlBar>(Form1->plejer)->stopButton());
         QTRY_VERIFY(saverOn());
     }
 

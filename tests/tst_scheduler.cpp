@@ -259,7 +259,7 @@ private slots:
     // Each tick asks to be woken just after the next whole second of the
     // clock it read, whatever the phase of the second it was armed or woken
     // at: that is the program's part. How late a loaded machine's timers
-    // then land is the system's, and bench/bench_tick measures it.
+    // then land is the system's.
     void ticksAreSetForJustAfterEachWholeSecond_data()
     {
         QTest::addColumn<int>("phase");
@@ -308,7 +308,7 @@ private slots:
         // Its first frame ready and held out of sight, and still unseen
         // through the ticks that follow. (How soon it is ready is the
         // machine's: bench/bench_minute measures it.)
-        QTRY_VERIFY(Form1->plejer->videoView()->holdsFrame());
+        QTRY_VERIFY(playerPart<VideoView>(Form1->plejer)->holdsFrame());
         for (const char* t : {"14:36:58.001", "14:36:59.001"}) {
             setClock(QString::fromLatin1(t));
             QVERIFY(!tick());
@@ -324,14 +324,13 @@ private slots:
         QTRY_VERIFY(Form1->plejer->position() > 0.2);
     }
 
-    // Readings that carry their offset from UTC, as the system clock's do:
-    // three seconds before the spring change the minute just after it, 03:00,
+    // Three seconds before the spring change the minute just after it, 03:00,
     // is the one due.
     void theFilmIsPreparedJustBeforeTheClockSpringsForward()
     {
         const auto reading = [](int h, int m, int s) {
             const QDateTime utc(QDate(2026, 3, 29), QTime(h, m, s, 1), QTimeZone::utc());
-            return utc.toOffsetFromUtc(utc.toLocalTime().offsetFromUtc());
+            return utc.toLocalTime();
         };
         setClock(reading(0, 50, 0));
         confirm(clock.time.time().toString("hh:mm:ss.zzz"), QStringLiteral("03:00"));

@@ -183,10 +183,10 @@ class ShapesTest : public FormsFixture {
     }
 
     // What the view paints, and what the X server holds for it.
-    QImage painted() { return player()->videoView()->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+    QImage painted() { return playerPart<VideoView>(player())->grab().toImage().convertToFormat(QImage::Format_RGB32); }
     QImage onScreen()
     {
-        VideoView* view = player()->videoView();
+        VideoView* view = playerPart<VideoView>(player());
         const QPoint at = view->mapToGlobal(QPoint(0, 0));
         return view->screen()->grabWindow(0, at.x(), at.y(), view->width(), view->height()).toImage().convertToFormat(QImage::Format_RGB32);
     }
@@ -341,7 +341,7 @@ private slots:
             // Every pixel opaque where the surface has alpha, whatever the
             // renderer left in the fourth byte; an opaque window (as here)
             // has no alpha to mind.
-            VideoView* view = player()->videoView();
+            VideoView* view = playerPart<VideoView>(player());
             QCOMPARE(view->surfaceHasAlpha(), view->window()->windowHandle()->format().hasAlpha());
             const QImage frame = view->surfaceHasAlpha() ? heldFrame(view) : QImage();
             for (int y = 0; y < frame.height(); ++y) {
@@ -366,7 +366,7 @@ private slots:
             if (matrix.size() > 1 || file.startsWith(QLatin1String("rot"))) {
                 QVERIFY(player()->isPlaying());
                 player()->setFullScreenMode(true);
-                QTRY_VERIFY(player()->isFullScreen() && player()->videoView()->width() > 600);
+                QTRY_VERIFY(player()->isFullScreen() && playerPart<VideoView>(player())->width() > 600);
                 const int frames = player()->framesDrawn();
                 QTRY_VERIFY(player()->framesDrawn() > frames + 2);
                 checkPicture(painted(), Corner(red), Corner(green), aspect, "painted in fullscreen");
@@ -379,7 +379,7 @@ private slots:
             }
         }
         if (matrix == QLatin1String("endless"))
-            QTRY_VERIFY(player()->controlBar()->timeLabel()->text().endsWith(QLatin1String("/ 596523:14:07")));
+            QTRY_VERIFY(playerPart<ControlBar>(player())->timeLabel()->text().endsWith(QLatin1String("/ 596523:14:07")));
 
         // Alive and usable: the next film plays.
         QVERIFY(!error->seen);

@@ -255,7 +255,7 @@ private slots:
                 }
             } else if (verb == QLatin1String("stop")) {
                 QTRY_VERIFY(player()->isFilmOnScreen());
-                click(player()->controlBar()->stopButton());
+                click(playerPart<ControlBar>(player())->stopButton());
                 QTRY_VERIFY(panel()->isVisible());
             } else if (verb == QLatin1String("says")) {
                 QVERIFY2(panel()->lines().contains(rest), qPrintable(panel()->lines().join(QLatin1String(" | "))));
@@ -302,7 +302,7 @@ private slots:
         // The pointer rests where the film will be, as a mouse left alone.
         QCursor::setPos(screen->geometry().center());
         QTRY_VERIFY(x.pointerShown());
-        ControlBar* bar = player()->controlBar();
+        ControlBar* bar = playerPart<ControlBar>(player());
         bool barAtFirstFrame = true;
         connect(player(), &MediaPlayer::frameDrawn, this, [&] {
             if (player()->framesDrawn() == 1)
@@ -409,7 +409,7 @@ private slots:
                 deliverTick();
                 QCOMPARE(player()->preparedURL(), film);
                 // Its first frame waits, rendered at the screen's size...
-                QTRY_COMPARE(player()->videoView()->heldSize(), screenPixels);
+                QTRY_COMPARE(playerPart<VideoView>(player())->heldSize(), screenPixels);
             }
             // ...and nothing of it is on the screen yet.
             QVERIFY(!player()->isWindow());
@@ -444,7 +444,7 @@ private slots:
             // (the window keeps its last picture until it is painted again).
             const int frames = player()->framesDrawn();
             QTRY_VERIFY(player()->framesDrawn() > frames + 2);
-            click(player()->controlBar()->stopButton());
+            click(playerPart<ControlBar>(player())->stopButton());
             QTRY_VERIFY(!player()->isFullScreenMode());
             QTRY_VERIFY(panel()->isVisible());
         }
@@ -462,7 +462,7 @@ private slots:
         QTRY_COMPARE(x.placeOf(player()->winId()), screen->geometry());
         QVERIFY(panel()->isVisible());
         QTRY_VERIFY(!x.pointerShown());
-        QVERIFY(!player()->controlBar()->isVisible());
+        QVERIFY(!playerPart<ControlBar>(player())->isVisible());
         // Over the hint's text, not over the picture itself.
         const QPoint over = centre + QPoint(6, 3);
         QWidget* under = QApplication::widgetAt(over);
@@ -470,7 +470,7 @@ private slots:
         QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(over.x()),
                                                       QString::number(over.y())});
         QTRY_VERIFY(x.pointerShown());
-        QVERIFY(player()->controlBar()->isVisible());
+        QVERIFY(playerPart<ControlBar>(player())->isVisible());
         QTest::keyClick(player(), Qt::Key_Escape);
         QVERIFY(!player()->isFullScreenMode());
     }

@@ -71,7 +71,7 @@ private slots:
             const bool armed = Form1->isArmed();
             const int framesBefore = player->framesDrawn();
             // Only while armed: the day has 86400 ticks.
-            const auto ended = armed ? std::make_unique<QSignalSpy>(player->core(), &MpvCore::fileEnded) : nullptr;
+            const auto ended = armed ? std::make_unique<QSignalSpy>(playerPart<MpvCore>(player), &MpvCore::fileEnded) : nullptr;
             deliverTick();
             if (armed && !Form1->isArmed()) {
                 ++played;

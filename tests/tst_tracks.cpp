@@ -78,7 +78,7 @@ class TracksTest : public FormsFixture {
 
     QImage onScreen()
     {
-        VideoView* view = player()->videoView();
+        VideoView* view = playerPart<VideoView>(player());
         const QPoint at = view->mapToGlobal(QPoint(0, 0));
         return view->screen()->grabWindow(0, at.x(), at.y(), view->width(), view->height()).toImage().convertToFormat(QImage::Format_RGB32);
     }
@@ -93,7 +93,7 @@ class TracksTest : public FormsFixture {
     const MpvCore::Track* selected(MpvCore::Track::Type type)
     {
         static MpvCore::Track found;
-        for (const MpvCore::Track& t : player()->core()->tracks())
+        for (const MpvCore::Track& t : playerPart<MpvCore>(player())->tracks())
             if (t.type == type && t.selected) {
                 found = t;
                 return &found;
@@ -123,7 +123,7 @@ class TracksTest : public FormsFixture {
     // button asks for the context menu.
     void rightClickOnThePicture()
     {
-        VideoView* view = player()->videoView();
+        VideoView* view = playerPart<VideoView>(player());
         QWindow* window = view->window()->windowHandle();
         QTest::mouseClick(window, Qt::RightButton, {}, view->mapTo(view->window(), view->rect().center()));
     }
@@ -188,7 +188,7 @@ private slots:
         // No frame of the film is ever shown before it is tone-mapped.
         int wrong = 0, drawn = 0;
         connect(player(), &MediaPlayer::frameDrawn, this, [&] {
-            const QImage& frame = heldFrame(player()->videoView());
+            const QImage& frame = heldFrame(playerPart<VideoView>(player()));
             const QList<QRgb> bars = barsIn(frame, fitted({320, 240}, frame.size()));
             ++drawn;
             if (distance(bars[0], expected[0]) > 10 && !wrong++)
@@ -205,9 +205,9 @@ private slots:
         QCOMPARE(player()->URL(), film);
         QTRY_VERIFY_WITH_TIMEOUT(drawn > 5, 20000);
         QVERIFY2(!error->seen, qPrintable(error->text));
-        QCOMPARE(player()->core()->toneMapped(), hdr);
+        QCOMPARE(playerPart<MpvCore>(player())->toneMapped(), hdr);
 
-        const QImage& frame = heldFrame(player()->videoView());
+        const QImage& frame = heldFrame(playerPart<VideoView>(player()));
         const QRect picture = fitted({320, 240}, frame.size());
         const QList<QRgb> painted = barsIn(frame, picture);
         const QImage screen = onScreen();
@@ -304,13 +304,13 @@ private slots:
         QVERIFY(sub->external);
         // The first text the player shows is the right one: a wrong one
         // would come before it, and stay.
-        QTRY_VERIFY(!player()->core()->subtitleText().isEmpty());
-        QCOMPARE(player()->core()->subtitleText(), text);
+        QTRY_VERIFY(!playerPart<MpvCore>(player())->subtitleText().isEmpty());
+        QCOMPARE(playerPart<MpvCore>(player())->subtitleText(), text);
 
         // On screen, large enough to read: in fullscreen, white letters on
         // the dark picture's lower part, none in its upper part.
         player()->setFullScreenMode(true);
-        QTRY_VERIFY(player()->isFullScreen() && player()->videoView()->width() > 600);
+        QTRY_VERIFY(player()->isFullScreen() && playerPart<VideoView>(player())->width() > 600);
         const int frames = player()->framesDrawn();
         QTRY_VERIFY(player()->framesDrawn() > frames + 3);
         const QImage shot = onScreen();
@@ -344,18 +344,18 @@ private slots:
         }
         auto error = dismissNextError();
         playAtTheMinute(film);
-        QTRY_VERIFY_WITH_TIMEOUT(player()->core()->tracks().size() == names.size(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(playerPart<MpvCore>(player())->tracks().size() == names.size(), 20000);
         // The first by name is shown, as a player shows the files beside a
         // film.
-        QTRY_COMPARE(player()->core()->subtitleText(), QStringLiteral("film.bos.SRT"));
-        TrackMenu* menu = player()->trackMenu();
+        QTRY_COMPARE(playerPart<MpvCore>(player())->subtitleText(), QStringLiteral("film.bos.SRT"));
+        TrackMenu* menu = playerPart<TrackMenu>(player());
         rightClickOnThePicture();
         QTRY_VERIFY(menu->isVisible());
         QCOMPARE(entries(menu), (QStringList{"[Zvuk]", "Nema", "[Titl]", "Bez titla", "Bosanski", "Nemački", "Hrvatski",
                                              "Srpski (film.sr.srt)", "Srpski (film.srp.srt)", "film.srt (uz film)",
                                              "film.xx.srt (uz film)"}));
         QVERIFY(clickEntry(menu, QStringLiteral("film.srt (uz film)")));
-        QTRY_COMPARE(player()->core()->subtitleText(), QStringLiteral("film.srt"));
+        QTRY_COMPARE(playerPart<MpvCore>(player())->subtitleText(), QStringLiteral("film.srt"));
         QVERIFY(!error->seen);
     }
 
@@ -377,15 +377,15 @@ private slots:
             "-metadata:s:s:0 language=srp -metadata:s:s:1 language=eng "
             "-disposition:s:0 default -disposition:s:1 0 '%1'").arg(film)));
         auto error = dismissNextError();
-        TrackMenu* menu = player()->trackMenu();
-        QToolButton* button = player()->controlBar()->tracksButton();
+        TrackMenu* menu = playerPart<TrackMenu>(player());
+        QToolButton* button = playerPart<ControlBar>(player())->tracksButton();
         QVERIFY(!button->isEnabled());
         const auto atStart = [&] {
-            QTRY_VERIFY_WITH_TIMEOUT(player()->core()->tracks().size() == 4, 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(playerPart<MpvCore>(player())->tracks().size() == 4, 20000);
             QTRY_VERIFY(selected(MpvCore::Track::Audio) && selected(MpvCore::Track::Subtitle));
             QCOMPARE(selected(MpvCore::Track::Audio)->title, QStringLiteral("Original"));
             QCOMPARE(selected(MpvCore::Track::Subtitle)->language, QStringLiteral("srp"));
-            QTRY_COMPARE(player()->core()->subtitleText(), QStringLiteral("SRPSKI"));
+            QTRY_COMPARE(playerPart<MpvCore>(player())->subtitleText(), QStringLiteral("SRPSKI"));
         };
         playAtTheMinute(film);
         atStart();
@@ -415,7 +415,7 @@ private slots:
         });
         click(button);
         QTRY_VERIFY(clicked);
-        QTRY_COMPARE(player()->core()->subtitleText(), QStringLiteral("ENGLISH"));
+        QTRY_COMPARE(playerPart<MpvCore>(player())->subtitleText(), QStringLiteral("ENGLISH"));
         QCOMPARE(selected(MpvCore::Track::Subtitle)->language, QStringLiteral("eng"));
 
         // And none.
@@ -423,7 +423,7 @@ private slots:
         QTRY_VERIFY(menu->isVisible());
         QVERIFY(clickEntry(menu, QStringLiteral("Bez titla")));
         QTRY_VERIFY(!selected(MpvCore::Track::Subtitle));
-        QTRY_COMPARE(player()->core()->subtitleText(), QString());
+        QTRY_COMPARE(playerPart<MpvCore>(player())->subtitleText(), QString());
         rightClickOnThePicture();
         QTRY_VERIFY(menu->isVisible());
         QStringList checked;
@@ -436,7 +436,7 @@ private slots:
 
         // Another film, then this one again: its own tracks as it marks them.
         player()->setURL(QStringLiteral(TEST_MEDIA_DIR "/clip.avi"));
-        QTRY_VERIFY(player()->core()->tracks().size() == 1);
+        QTRY_VERIFY(playerPart<MpvCore>(player())->tracks().size() == 1);
         player()->setURL(film);
         atStart();
         QVERIFY(!error->seen);

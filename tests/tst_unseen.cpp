@@ -217,16 +217,16 @@ private slots:
         QVERIFY(Form1->plejer->preparedURL().isEmpty());
     }
 
-    // The system clock's reading carries its offset from UTC; the wake
-    // before the set minute knows the minute after a change of offset.
+    // The wake before the set minute knows the minute after a change of
+    // the zone's offset.
     void outOfSightTheSpringChangeKeepsTheWakeBeforeTheMinute()
     {
         guarded([this] { Form1->takeFilm(QUrl::fromLocalFile(film)); });
         // Europe/Belgrade, 29 March 2026: 01:59 is followed by 03:00.
-        fakeClock.time = QDateTime(QDate(2026, 3, 29), QTime(1, 50, 0, 1), Qt::OffsetFromUTC, 3600);
+        fakeClock.time = QDateTime(QDate(2026, 3, 29), QTime(1, 50, 0, 1));
         confirmTime(3, 0);
         QVERIFY(Form1->isArmed());
-        fakeClock.time = QDateTime(QDate(2026, 3, 29), QTime(1, 59, 20, 1), Qt::OffsetFromUTC, 3600);
+        fakeClock.time = QDateTime(QDate(2026, 3, 29), QTime(1, 59, 20, 1));
         putOutOfSight(QStringLiteral("covered"));
         QTRY_COMPARE(Form1->Timer1->interval(), 37000);
     }
@@ -270,7 +270,6 @@ private slots:
     void aClockSetWakesItAtOnce()
     {
         ClockWatch watch;
-        QVERIFY(watch.isWatching());
         QSignalSpy said(&watch, &ClockWatch::clockSet);
         timespec now{};
         clock_gettime(CLOCK_REALTIME, &now);

@@ -343,7 +343,7 @@ private slots:
         QVERIFY(!QApplication::activeModalWidget());
 
         // The view shows the bars: grey, yellow and cyan among them.
-        const QImage drawn = player->videoView()->grab().toImage();
+        const QImage drawn = playerPart<VideoView>(player)->grab().toImage();
         const QImage drawnColours = colours(drawn);
         const auto shows = [&](QRgb colour) {
             for (int y = 0; y < drawnColours.height(); y += 2)
@@ -363,7 +363,7 @@ private slots:
         qInfo("pixels of the drawn picture with an opaque alpha byte: %d of %d", opaque, int(drawn.width() * drawn.height()));
         // A surface that shows alpha: the frame the view copies onto it is
         // opaque in every pixel.
-        VideoView* view = player->videoView();
+        VideoView* view = playerPart<VideoView>(player);
         QVERIFY(view->surfaceHasAlpha());
         const QImage& held = heldFrame(view);
         QVERIFY(!held.isNull());
@@ -374,10 +374,10 @@ private slots:
         }
 
         // And the compositor shows every pixel of it as drawn.
-        QVERIFY(onScreen(player->videoView(), 0));
+        QVERIFY(onScreen(playerPart<VideoView>(player), 0));
 
         // Full screen and back.
-        click(player->controlBar()->fullScreenButton());
+        click(playerPart<ControlBar>(player)->fullScreenButton());
         QTRY_VERIFY(player->isFullScreen());
         QTest::keyClick(player, Qt::Key_Escape);
         QTRY_VERIFY(!player->isWindow());

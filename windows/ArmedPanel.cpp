@@ -1,7 +1,5 @@
 #include "ArmedPanel.h"
 
-#include "Countdown.h"
-
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -27,7 +25,6 @@ void setText(QLabel* label, const QString& text)
     if (label->text() != text)
         label->setText(text);
 }
-void setText(Countdown* countdown, const QString& text) { countdown->setCountdown(text); }
 
 // Dimmed in a disabled window, as the buttons beside it are.
 void setColour(QWidget* w, const QColor& colour)
@@ -41,11 +38,9 @@ void setColour(QWidget* w, const QColor& colour)
     w->setPalette(p);
 }
 
-QLabel* addLabel(QVBoxLayout* layout, const char* name, qreal points, bool bold, const QColor& colour, bool wrap,
-                 QLabel* label = nullptr)
+QLabel* addLabel(QVBoxLayout* layout, const char* name, qreal points, bool bold, const QColor& colour, bool wrap)
 {
-    if (!label)
-        label = new QLabel(layout->parentWidget());
+    auto* label = new QLabel(layout->parentWidget());
     label->setObjectName(QLatin1String(name));
     QFont f = label->font();
     f.setPointSizeF(points);
@@ -77,8 +72,7 @@ ArmedPanel::ArmedPanel(QWidget* parent) : QWidget(parent)
     m_caption = addLabel(layout, "caption", 9, false, quietColour, false);
     m_when = addLabel(layout, "when", 14, true, textColour, false);
     m_choices = addLabel(layout, "choices", 9, false, textColour, true);
-    m_countdown = new Countdown(this);
-    addLabel(layout, "countdown", 11, false, textColour, false, m_countdown);
+    m_countdown = addLabel(layout, "countdown", 11, false, textColour, false);
     // Opaque, so its repaint every second is its own only.
     m_countdown->setAutoFillBackground(true);
     QPalette black = m_countdown->palette();

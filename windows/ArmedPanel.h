@@ -6,7 +6,6 @@
 #include <QStringList>
 #include <QWidget>
 
-class Countdown;
 class QCheckBox;
 class QLabel;
 class QPushButton;
@@ -75,7 +74,7 @@ private:
     QLabel* m_caption;
     QLabel* m_when;
     QLabel* m_choices;
-    Countdown* m_countdown;
+    QLabel* m_countdown;
     QLabel* m_muted;
     QLabel* m_hint;
     QPushButton* m_cancel;

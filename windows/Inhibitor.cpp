@@ -18,7 +18,14 @@
 
 namespace {
 
-using Method = Inhibitor::Method;
+// What holds a hold.
+enum class Method {
+    None,               // nothing is held
+    Portal,             // org.freedesktop.portal.Inhibit
+    ScreenSaverService, // org.freedesktop.ScreenSaver
+    XScreenSaver,       // XScreenSaverSuspend on Qt's X connection
+    Logind,             // org.freedesktop.login1.Manager.Inhibit
+};
 
 // Long enough for a busy desktop, short enough that a hung service only
 // delays the next way a little.
@@ -307,10 +314,6 @@ void Inhibitor::wakeScreen()
     });
 }
 
-Inhibitor::Method Inhibitor::screenSaverHeldBy() const { return m_screenSaver->grant.method; }
-Inhibitor::Method Inhibitor::sleepHeldBy() const { return m_sleep->grant.method; }
-bool Inhibitor::screenSaverPending() const { return m_screenSaver->asking; }
-bool Inhibitor::sleepPending() const { return m_sleep->asking; }
 
 // Last, as the X headers define None, Bool, Status and more as macros.
 #include <QtGui/qguiapplication_platform.h>

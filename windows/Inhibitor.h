@@ -24,8 +24,8 @@ class QWindow;
 // A service counts as there only while it runs: none is started by D-Bus
 // activation. Every D-Bus call is asynchronous with a short timeout, so
 // nothing here blocks the GUI; a hold is in place a moment after it is asked
-// for (see ...Pending() and changed()). When no way is there, nothing is held
-// and ...HeldBy() says None: that is not an error the user sees.
+// for (changed() says when). When no way is there, nothing is held: that is
+// not an error the user sees.
 //
 // Holding twice holds once; releasing what is not held does nothing; asking
 // and releasing before the first answer came back leaves nothing held. The
@@ -34,15 +34,6 @@ class QWindow;
 class Inhibitor : public QObject {
     Q_OBJECT
 public:
-    enum class Method {
-        None,               // nothing is held
-        Portal,             // org.freedesktop.portal.Inhibit
-        ScreenSaverService, // org.freedesktop.ScreenSaver
-        XScreenSaver,       // XScreenSaverSuspend on Qt's X connection
-        Logind,             // org.freedesktop.login1.Manager.Inhibit
-    };
-    Q_ENUM(Method)
-
     explicit Inhibitor(QObject* parent = nullptr);
     ~Inhibitor() override;
 
@@ -56,14 +47,6 @@ public:
     // Done from the event loop, after the caller's work. A locked session
     // stays locked.
     void wakeScreen();
-
-    // What holds each now; None while nothing does, also while a hold is
-    // still being asked for.
-    Method screenSaverHeldBy() const;
-    Method sleepHeldBy() const;
-    // Whether an asked-for hold is still waiting for an answer.
-    bool screenSaverPending() const;
-    bool sleepPending() const;
 
 signals:
     // A hold was put in place or given back, or asking ended with nothing.
