@@ -2,6 +2,11 @@
 
 #include <QTimer>
 
+namespace {
+// How long a look waits on the spot for its answer.
+constexpr int answerAtOnceMsecs = 100;
+} // namespace
+
 FilmProbe::FilmProbe(QObject* parent) : QObject(parent), m_limit(new QTimer(this))
 {
     m_limit->setSingleShot(true);
@@ -31,8 +36,14 @@ void FilmProbe::look(const QString& path)
             m_limit->stop();
             m_last = std::move(check);
             m_answered.start();
-            emit changed();
+            // Asked on the spot, the caller reads the answer itself.
+            if (!m_waiting)
+                emit changed();
         });
+    // A disk that answers at once is said at once.
+    m_waiting = true;
+    m_look->wait(answerAtOnceMsecs);
+    m_waiting = false;
 }
 
 std::optional<FilmCheck> FilmProbe::last(const QString& path) const

@@ -39,4 +39,5 @@ private:
     QElapsedTimer m_since;
     QElapsedTimer m_answered;
     QTimer* m_limit;
+    bool m_waiting = false;
 };
