@@ -245,24 +245,30 @@ private slots:
     // the subtitle beside it. The countdown goes on, the error box comes at
     // the minute, and closing the window or SIGTERM ends the program at
     // once, with code 0.
-    void aStorageThatHangsHoldsNothing_data()
+    // (In two, each within the test library's watchdog.)
+    void aHungStorageThenClosing_data() { hangs(); }
+    void aHungStorageThenClosing() { hangThenEnd(false); }
+    void aHungStorageThenSigterm_data() { hangs(); }
+    void aHungStorageThenSigterm() { hangThenEnd(true); }
+
+    // A 100 MB subtitle beside the film: the film starts at its minute, and
+    // the program holds no more memory once it has ended than before.
+    void aHugeSubtitleIsLeftOut();
+
+private:
+    void hangs()
     {
         QTest::addColumn<QString>("calls");
         QTest::addColumn<bool>("subtitle");
-        QTest::addColumn<bool>("sigterm");
-        for (const bool sigterm : {false, true}) {
-            const char* end = sigterm ? ", SIGTERM" : ", closed";
-            QTest::addRow("stat calls%s", end) << "stat" << false << sigterm;
-            QTest::addRow("the film's opening%s", end) << "open" << false << sigterm;
-            QTest::addRow("the film's reads%s", end) << "read" << false << sigterm;
-            QTest::addRow("the subtitle's reads%s", end) << "read" << true << sigterm;
-        }
+        QTest::newRow("stat calls") << "stat" << false;
+        QTest::newRow("the film's opening") << "open" << false;
+        QTest::newRow("the film's reads") << "read" << false;
+        QTest::newRow("the subtitle's reads") << "read" << true;
     }
-    void aStorageThatHangsHoldsNothing()
+    void hangThenEnd(bool sigterm)
     {
         QFETCH(QString, calls);
         QFETCH(bool, subtitle);
-        QFETCH(bool, sigterm);
         const QString subtitlePath = dir.filePath(QStringLiteral("deljeno/film.srt"));
         if (subtitle) {
             QFile file(subtitlePath);
@@ -307,43 +313,41 @@ private slots:
         QCOMPARE(frameOnScreen(), -1);
         endIt(sigterm ? QString() : main);
     }
-
-    // A 100 MB subtitle beside the film: the film starts at its minute, and
-    // the program holds no more memory once it has ended than before.
-    void aHugeSubtitleIsLeftOut()
-    {
-        QVERIFY(makeSubtitle(dir.filePath(QStringLiteral("deljeno/film.srt")), qint64(100) << 20));
-        const QDateTime minute = fakeClockBeforeAMinute();
-        start(film, minute, {});
-        QVERIFY(!findWindow(QStringLiteral("Form1")).isEmpty());
-        // Before the film is opened out of sight, 3 s ahead of the minute.
-        QVERIFY(QTest::qWaitFor([&] { return fakeNow() >= minute.addSecs(-5); }, guardMsecs));
-        QVERIFY(fakeNow() < minute.addSecs(-4));
-        const qint64 before = residentKb(program.processId());
-        QVERIFY(before > 0);
-        int first = -1;
-        qint64 moved = 0;
-        QVERIFY2(QTest::qWaitFor(
-                     [&] {
-                         const int number = frameOnScreen();
-                         if (first < 0)
-                             first = number;
-                         moved = minute.msecsTo(fakeNow());
-                         return first >= 0 && number > first;
-                     },
-                     guardMsecs),
-                 "the film does not move");
-        qInfo("the film moved %lld ms after the minute", moved);
-        QVERIFY2(moved < 3000, qPrintable(QString::number(moved)));
-        QVERIFY(findWindow(QStringLiteral("Pustifilm"), 0).isEmpty());
-        // Its end: the area is back.
-        QVERIFY(QTest::qWaitFor([&] { return frameOnScreen() < 0; }, guardMsecs));
-        const qint64 after = residentKb(program.processId());
-        qInfo("resident: %lld kB before, %lld kB after the film", before, after);
-        QVERIFY2(after - before < 50 * 1024, qPrintable(QStringLiteral("%1 kB before, %2 kB after").arg(before).arg(after)));
-        endIt({});
-    }
 };
+
+void StorageProcessTest::aHugeSubtitleIsLeftOut()
+{
+    QVERIFY(makeSubtitle(dir.filePath(QStringLiteral("deljeno/film.srt")), qint64(100) << 20));
+    const QDateTime minute = fakeClockBeforeAMinute();
+    start(film, minute, {});
+    QVERIFY(!findWindow(QStringLiteral("Form1")).isEmpty());
+    // Before the film is opened out of sight, 3 s ahead of the minute.
+    QVERIFY(QTest::qWaitFor([&] { return fakeNow() >= minute.addSecs(-5); }, guardMsecs));
+    QVERIFY(fakeNow() < minute.addSecs(-4));
+    const qint64 before = residentKb(program.processId());
+    QVERIFY(before > 0);
+    int first = -1;
+    qint64 moved = 0;
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     const int number = frameOnScreen();
+                     if (first < 0)
+                         first = number;
+                     moved = minute.msecsTo(fakeNow());
+                     return first >= 0 && number > first;
+                 },
+                 guardMsecs),
+             "the film does not move");
+    qInfo("the film moved %lld ms after the minute", moved);
+    QVERIFY2(moved < 3000, qPrintable(QString::number(moved)));
+    QVERIFY(findWindow(QStringLiteral("Pustifilm"), 0).isEmpty());
+    // Its end: the area is back.
+    QVERIFY(QTest::qWaitFor([&] { return frameOnScreen() < 0; }, guardMsecs));
+    const qint64 after = residentKb(program.processId());
+    qInfo("resident: %lld kB before, %lld kB after the film", before, after);
+    QVERIFY2(after - before < 50 * 1024, qPrintable(QStringLiteral("%1 kB before, %2 kB after").arg(before).arg(after)));
+    endIt({});
+}
 
 // The player in the test's own windows, for what its menu says.
 class StorageMenuTest : public FormsFixture {
