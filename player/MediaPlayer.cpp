@@ -48,6 +48,9 @@ struct MediaPlayer::Opening {
     OpenFor purpose = OpenFor::Play;
     double startSecs = 0;
     QElapsedTimer since;
+    // Since setURL asked for it: a film started further in is opened where
+    // it has got to by the time its storage answers.
+    QElapsedTimer asked;
     std::unique_ptr<Storage::Call<FilmFiles>> call;
     // Come while waited for on the spot.
     std::optional<FilmFiles> answer;
@@ -213,6 +216,7 @@ void MediaPlayer::setURL(const QString& path, double startSecs)
     m_opening = std::move(under);
     m_opening->purpose = OpenFor::Play;
     m_opening->startSecs = startSecs;
+    m_opening->asked.start();
     if (m_opening->since.elapsed() >= Storage::limitMsecs)
         openTimedOut();
     else
@@ -268,6 +272,7 @@ void MediaPlayer::open(const QString& path, OpenFor purpose, double startSecs)
     opening->purpose = purpose;
     opening->startSecs = startSecs;
     opening->since.start();
+    opening->asked.start();
     Opening* const self = opening.get();
     const bool read = purpose != OpenFor::HandOver;
     opening->call = std::make_unique<Storage::Call<FilmFiles>>(
@@ -330,7 +335,7 @@ void MediaPlayer::opened(std::unique_ptr<Opening> opening)
         }
         setPaused(false);
         m_core->useFiles(std::move(files));
-        loadFile(path, opening->startSecs);
+        loadFile(path, opening->startSecs > 0 ? opening->startSecs + opening->asked.elapsed() / 1000.0 : 0);
         break;
     }
     if (const std::optional<qint64> zero = std::exchange(m_clockZero, std::nullopt))
