@@ -23,6 +23,7 @@
 #include <xcb/xcb.h>
 
 #include <csignal>
+#include <cstdio>
 
 namespace {
 
@@ -144,24 +145,21 @@ qint64 residentKb(qint64 pid)
     return -1;
 }
 
-// A subtitle file of about size bytes: one short cue every 10 ms.
+// A subtitle file of about size bytes: one short cue every 10 ms. Written
+// with plain C formatting: a sanitizer build makes a million QStrings slow.
 bool makeSubtitle(const QString& path, qint64 size)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
     QByteArray chunk;
-    for (qint64 cue = 1; file.size() + chunk.size() < size; ++cue) {
-        const auto at = [](qint64 ms) {
-            return QStringLiteral("%1:%2:%3,%4")
-                .arg(ms / 3600000, 2, 10, QLatin1Char('0'))
-                .arg(ms / 60000 % 60, 2, 10, QLatin1Char('0'))
-                .arg(ms / 1000 % 60, 2, 10, QLatin1Char('0'))
-                .arg(ms % 1000, 3, 10, QLatin1Char('0'))
-                .toLatin1();
-        };
-        chunk += QByteArray::number(cue) + '\n' + at(cue * 10) + " --> " + at(cue * 10 + 9) + "\nTitl broj "
-                 + QByteArray::number(cue) + " u kom nema ničeg osim broja\n\n";
+    char cue[160];
+    for (long long n = 1; file.size() + chunk.size() < size; ++n) {
+        const long long ms = n * 10;
+        const int length = std::snprintf(cue, sizeof cue, "%lld\n%02lld:%02lld:%02lld,%03lld --> %02lld:%02lld:%02lld,%03lld\nTitl broj %lld\n\n", n,
+                                         ms / 3600000, ms / 60000 % 60, ms / 1000 % 60, ms % 1000, (ms + 9) / 3600000,
+                                         (ms + 9) / 60000 % 60, (ms + 9) / 1000 % 60, (ms + 9) % 1000, n);
+        chunk.append(cue, length);
         if (chunk.size() > (1 << 20)) {
             file.write(chunk);
             chunk.clear();
