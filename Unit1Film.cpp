@@ -5,6 +5,7 @@
 
 #include "support/Error.h"
 #include "support/FilmCheck.h"
+#include "support/FilmProbe.h"
 #include "support/Guard.h"
 #include "windows/ArmedPanel.h"
 #include "windows/FileColumns.h"
@@ -90,9 +91,23 @@ QString TForm1::filmNote() const
     if (m_showing.endsAtMinute() && m_lengthOf == film && m_lengthMsecs == 0 && !film.isEmpty())
         return QStringLiteral("Dužina filma nije poznata: počinje u %1.")
             .arg(ArmedPanel::clockText(m_showing.hour(), m_showing.minute()));
-    if (film.isEmpty() || !checkFilm(film).missing)
+    if (film.isEmpty())
         return {};
-    return QStringLiteral("Film ne postoji: %1.").arg(QFileInfo(film).fileName());
+    // Looked at off this thread: a share that hangs must not hold the
+    // window, which says so once the look has waited too long.
+    auto* probe = findChild<FilmProbe*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!probe) {
+        auto* self = const_cast<TForm1*>(this);
+        probe = new FilmProbe(self);
+        connectGuarded(probe, &FilmProbe::changed, self, &TForm1::updateArmedPanel);
+    }
+    probe->look(film);
+    const QString name = QFileInfo(film).fileName();
+    if (probe->stuck(film))
+        return QStringLiteral("Film se ne može pročitati: %1 (disk ne odgovara).").arg(name);
+    if (const std::optional<FilmCheck> check = probe->last(film); check && check->missing)
+        return QStringLiteral("Film ne postoji: %1.").arg(name);
+    return {};
 }
 
 int TForm1::filterIndexOf(const QString& selected) const

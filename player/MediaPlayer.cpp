@@ -6,14 +6,17 @@
 #include "MpvCore.h"
 #include "TrackMenu.h"
 #include "VideoView.h"
+#include "FilmFiles.h"
 #include "FilmLoads.h"
 #include "support/Error.h"
 #include "support/Guard.h"
 #include "support/Monitors.h"
+#include "support/Storage.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QScreen>
@@ -34,7 +37,26 @@ QString filmError(const QString& path, const QString& reason)
     return QStringLiteral("Film \"%1\" ne može da se pusti: %2").arg(path, reason);
 }
 
+// How long the player waits on the spot for the film's storage, so that a
+// film on a disk that answers at once starts within the same call; a slower
+// one starts when it answers.
+constexpr int answerAtOnceMsecs = 200;
+
 } // namespace
+
+struct MediaPlayer::Opening {
+    QString path;
+    OpenFor purpose = OpenFor::Play;
+    double startSecs = 0;
+    QElapsedTimer since;
+    // Since setURL asked for it: a film started further in is opened where
+    // it has got to by the time its storage answers.
+    QElapsedTimer asked;
+    std::unique_ptr<Storage::Call<FilmFiles>> call;
+    // Come while waited for on the spot.
+    std::optional<FilmFiles> answer;
+    bool waiting = false;
+};
 
 MediaPlayer::MediaPlayer(QWidget* parent)
     : QWidget(parent), m_core(new MpvCore(this)), m_hold(new ClockHold(m_core, this)), m_loads(std::make_unique<FilmLoads>())
@@ -111,6 +133,9 @@ MediaPlayer::MediaPlayer(QWidget* parent)
         if (!p->m_idle && !(p->m_loads->hidden() && p->m_view->heldSize() == p->preparedPixels()))
             p->renderFrame();
     });
+    m_openLimit = new QTimer(this);
+    m_openLimit->setSingleShot(true);
+    connectGuarded(m_openLimit, &QTimer::timeout, this, &MediaPlayer::openTimedOut);
     m_bar->setVolume(int(std::lround(m_core->volume())));
     connectTracks();
     // The player's keys work wherever the focus is in its window.
@@ -139,6 +164,7 @@ void MediaPlayer::connectTracks()
     m_bar->setTracksMenu(m_tracks);
     connect(m_core, &MpvCore::tracksChanged, this, [this] {
         m_tracks->setTracks(m_core->tracks());
+        m_tracks->setLeftOut(m_core->leftOutSubtitles());
         m_bar->setTracksAvailable(m_tracks->hasTracks());
     });
     connectGuarded(m_tracks, &TrackMenu::trackChosen, m_core, [](MpvCore* core, MpvCore::Track::Type type, qint64 id) {
@@ -167,40 +193,56 @@ void MediaPlayer::setURL(const QString& path, double startSecs)
 {
     m_hold->stop();
     m_url = path;
+    m_clockZero.reset();
     // The prepared film, unless its file was emptied, removed or replaced
     // since: that one goes the usual way and meets its checks. One started
     // further in is opened there.
-    if (!m_idle && startSecs <= 0 && m_loads->canHandOver(path, checkFilm(path).identity)) {
-        m_loads->handOver();
-        // Its first frame waits rendered, at this size where it can: shown
-        // on screen now rather than after whatever else is queued, the film
-        // runs on from it once it is seen (a window just shown first waits
-        // for the X server). Not yet rendered, the load itself holds it.
-        if (m_core->hasOwnPicture())
-            m_core->hold();
-        setPaused(false);
-        if (m_view->holdsFrame()) {
-            m_view->present(false);
-            m_view->repaint();
-            awaitSight();
-        } else {
-            renderFrame();
-            m_view->repaint();
-        }
-        refreshBar();
+    if (!m_idle && startSecs <= 0 && !path.isEmpty() && path == m_loads->prepared()) {
+        open(path, OpenFor::HandOver);
         return;
     }
+    // A film still being opened ahead of its minute is not asked for again.
+    std::unique_ptr<Opening> under = m_opening && m_opening->path == path && m_opening->purpose == OpenFor::Prepare
+                                         ? std::move(m_opening)
+                                         : nullptr;
     cancelPrepared();
     if (path.isEmpty()) {
         stopPlayback();
         return;
     }
-    if (const QString problem = checkFilm(path).problem; !problem.isEmpty()) {
-        stopPlayback();
-        throw Error(filmError(path, problem));
+    if (!under) {
+        open(path, OpenFor::Play, startSecs);
+        return;
     }
+    m_opening = std::move(under);
+    m_opening->purpose = OpenFor::Play;
+    m_opening->startSecs = startSecs;
+    m_opening->asked.start();
+    if (m_opening->since.elapsed() >= Storage::limitMsecs)
+        openTimedOut();
+    else
+        m_openLimit->start(int(Storage::limitMsecs - m_opening->since.elapsed()));
+}
+
+void MediaPlayer::handOver()
+{
+    m_loads->handOver();
+    // Its first frame waits rendered, at this size where it can: shown
+    // on screen now rather than after whatever else is queued, the film
+    // runs on from it once it is seen (a window just shown first waits
+    // for the X server). Not yet rendered, the load itself holds it.
+    if (m_core->hasOwnPicture())
+        m_core->hold();
     setPaused(false);
-    loadFile(path, startSecs);
+    if (m_view->holdsFrame()) {
+        m_view->present(false);
+        m_view->repaint();
+        awaitSight();
+    } else {
+        renderFrame();
+        m_view->repaint();
+    }
+    refreshBar();
 }
 
 void MediaPlayer::prepare(const QString& path, bool fullScreen)
@@ -215,17 +257,110 @@ void MediaPlayer::prepare(const QString& path, bool fullScreen)
     }
     if (path.isEmpty() || !m_idle)
         return;
-    const FilmCheck check = checkFilm(path);
-    if (!check.problem.isEmpty())
-        return;
     m_prepareFullScreen = fullScreen;
-    m_loads->prepare(path, check.identity);
-    setPaused(true);
-    loadFile(path);
+    // Asked once: a storage that does not answer keeps one worker, not one
+    // a second.
+    if (m_opening && m_opening->path == path)
+        return;
+    open(path, OpenFor::Prepare);
+}
+
+void MediaPlayer::open(const QString& path, OpenFor purpose, double startSecs)
+{
+    m_opening.reset();
+    auto opening = std::make_unique<Opening>();
+    opening->path = path;
+    opening->purpose = purpose;
+    opening->startSecs = startSecs;
+    opening->since.start();
+    opening->asked.start();
+    Opening* const self = opening.get();
+    const bool read = purpose != OpenFor::HandOver;
+    opening->call = std::make_unique<Storage::Call<FilmFiles>>(
+        this,
+        [path = QFileInfo(path).absoluteFilePath(), read](const auto& reading) { return openFilmFiles(path, read, reading); },
+        [this, self](FilmFiles files) {
+            if (!m_opening || m_opening.get() != self)
+                return;
+            if (self->waiting) {
+                self->answer = std::move(files);
+                return;
+            }
+            guarded([&] {
+                m_opening->answer = std::move(files);
+                opened(std::move(m_opening));
+            });
+        });
+    m_opening = std::move(opening);
+    // Ahead of the minute nobody waits: there is time to ask again.
+    if (purpose != OpenFor::Prepare)
+        m_openLimit->start(Storage::limitMsecs);
+    self->waiting = true;
+    self->call->wait(answerAtOnceMsecs);
+    if (m_opening.get() != self)
+        return;
+    self->waiting = false;
+    if (self->answer)
+        opened(std::move(m_opening));
+}
+
+void MediaPlayer::opened(std::unique_ptr<Opening> opening)
+{
+    m_openLimit->stop();
+    FilmFiles files = std::move(*opening->answer);
+    const QString& path = opening->path;
+    switch (opening->purpose) {
+    case OpenFor::Prepare:
+        // Only onto a player with nothing else; any failure is kept back
+        // for setURL to report.
+        if (!files.problem.isEmpty() || !m_idle || !m_loads->prepared().isEmpty())
+            return;
+        m_loads->prepare(path, files.check.identity);
+        setPaused(true);
+        m_core->useFiles(std::move(files));
+        loadFile(path);
+        return;
+    case OpenFor::HandOver:
+        if (!m_idle && m_loads->canHandOver(path, files.check.identity)) {
+            handOver();
+        } else {
+            cancelPrepared();
+            open(path, OpenFor::Play);
+            return;
+        }
+        break;
+    case OpenFor::Play:
+        if (!files.problem.isEmpty()) {
+            stopPlayback();
+            throw Error(filmError(path, files.problem));
+        }
+        setPaused(false);
+        m_core->useFiles(std::move(files));
+        loadFile(path, opening->startSecs > 0 ? opening->startSecs + opening->asked.elapsed() / 1000.0 : 0);
+        break;
+    }
+    if (const std::optional<qint64> zero = std::exchange(m_clockZero, std::nullopt))
+        holdToClock(*zero);
+}
+
+void MediaPlayer::openTimedOut()
+{
+    if (!m_opening || m_opening->purpose == OpenFor::Prepare)
+        return;
+    // Its answer, should it come, is not played late behind the user's back.
+    const std::unique_ptr<Opening> opening = std::move(m_opening);
+    const QString reading = opening->call->reading();
+    m_clockZero.reset();
+    cancelPrepared();
+    stopPlayback();
+    throw Error(filmError(opening->path, reading.isEmpty() ? QStringLiteral("disk na kom je ne odgovara")
+                                                           : QStringLiteral("disk na kom je ne odgovara (%1 se ne može pročitati)").arg(reading)));
 }
 
 void MediaPlayer::cancelPrepared()
 {
+    if (m_opening && m_opening->purpose == OpenFor::Prepare)
+        m_opening.reset();
     if (m_loads->prepared().isEmpty())
         return;
     m_loads->forgetPrepared();
@@ -273,6 +408,10 @@ void MediaPlayer::close()
 
 void MediaPlayer::stopPlayback()
 {
+    // Nor is a film still being opened started after this.
+    m_opening.reset();
+    m_openLimit->stop();
+    m_clockZero.reset();
     m_hold->stop();
     m_core->stop();
     // At once: the player reports it later, or not at all when a load and
@@ -358,6 +497,11 @@ void MediaPlayer::holdToClock(qint64 zeroMsecs)
 {
     // Off for measuring what the hold costs and what it mends.
     static const bool off = qEnvironmentVariable("PUSTIFILM_CLOCK_HOLD") == QLatin1String("off");
+    // A film still being opened for the minute is held once it plays.
+    if (m_opening && m_opening->purpose != OpenFor::Prepare) {
+        m_clockZero = zeroMsecs;
+        return;
+    }
     if (!off && isFilmOnScreen())
         m_hold->start(zeroMsecs);
 }

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class AutoHide;
 class ClockHold;
@@ -129,6 +130,15 @@ private:
     void stepVolume(int step);
     void setPaused(bool paused);
     void loadFile(const QString& path, double startSecs = 0);
+    // The film's files are opened off this thread, for one of these; the
+    // answer is taken at once when it comes soon, else when it comes, up
+    // to the storage's limit.
+    struct Opening;
+    enum class OpenFor { Prepare, HandOver, Play };
+    void open(const QString& path, OpenFor purpose, double startSecs = 0);
+    void opened(std::unique_ptr<Opening> opening);
+    void openTimedOut();
+    void handOver();
     void refreshBar();
     void connectTracks();
     // Shows whether a film plays, in the bar and to whoever listens.
@@ -146,6 +156,10 @@ private:
     TrackMenu* m_tracks;
     QString m_url;
     std::unique_ptr<FilmLoads> m_loads;
+    std::unique_ptr<Opening> m_opening;
+    QTimer* m_openLimit;
+    // The clock the film being opened for setURL is held to once it plays.
+    std::optional<qint64> m_clockZero;
     QRect m_embeddedGeometry;
     bool m_fullScreen = false;
     // Shown fullscreen, and its window not yet put on screen by the X

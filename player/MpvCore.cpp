@@ -208,39 +208,43 @@ void MpvCore::setProperty(const char* name, int format, void* value, const QStri
     ++m_setsPending[name];
 }
 
+void MpvCore::useFiles(FilmFiles files) { m_next = std::move(files); }
+
 qint64 MpvCore::loadFile(const QString& absolutePath, double startSecs)
 {
     const QString what = QStringLiteral("Film \"%1\" ne može da se pusti").arg(absolutePath);
-    // The player reads the file checked here through this descriptor, never
-    // the path again: a path turned since into a FIFO or a device does not
-    // reach it. Opened without waiting for a FIFO's writer.
-    const OpenedFilm opened = openFilm(absolutePath);
-    if (opened.fd < 0)
-        throw Error(QStringLiteral("%1: %2").arg(what, opened.problem));
-    const int fd = opened.fd;
+    FilmFiles files = std::exchange(m_next, {});
+    if (files.path != absolutePath || files.film.get() < 0)
+        throw Error(QStringLiteral("%1: %2").arg(what, files.problem.isEmpty() ? QStringLiteral("fajl nije otvoren") : files.problem));
+    // The player reads the file checked off this thread through this
+    // descriptor, never the path again: a path turned since into a FIFO or
+    // a device does not reach it.
+    const int fd = files.film.get();
     const QByteArray file = "fd://" + QByteArray::number(fd);
     const qint64 load = m_lastLoad + 1;
     // The tracks the film itself marks, whatever was chosen for the last
     // one, and the code page of the subtitles beside it.
     QByteArray options = "aid=auto,sid=auto";
-    const QList<SubtitleFiles::File> subtitles = SubtitleFiles::filesFor(absolutePath);
-    if (const QString codepage = SubtitleFiles::codepageFor(subtitles); !codepage.isEmpty())
-        options += ",sub-codepage=" + codepage.toLatin1();
+    if (!files.codepage.isEmpty())
+        options += ",sub-codepage=" + files.codepage.toLatin1();
     if (startSecs > 0)
         options += ",start=" + QByteArray::number(startSecs, 'f', 3);
-    try {
-        // Paused before it starts, until its first frame is seen.
-        m_clockHolding = false;
-        hold();
-        command({"loadfile", file.constData(), "replace", options.constData()}, {Pending::Load, load, {}, 0, what});
-    } catch (...) {
-        ::close(fd);
-        throw;
-    }
-    m_files.insert(load, fd);
+    // Paused before it starts, until its first frame is seen.
+    m_clockHolding = false;
+    hold();
+    command({"loadfile", file.constData(), "replace", options.constData()}, {Pending::Load, load, {}, 0, what});
+    m_files.insert(load, files.film.release());
     // The player has only the descriptor: the subtitles beside the film are
     // handed to it once the film is open.
-    m_subtitles.insert(load, subtitles);
+    QList<Sidecar> sidecars;
+    for (FilmFiles::Subtitle& subtitle : files.subtitles) {
+        const int text = subtitle.text.release();
+        if (text >= 0)
+            m_files.insert(load, text);
+        sidecars.append({std::move(subtitle.file), text});
+    }
+    m_subtitles.insert(load, sidecars);
+    m_leftOut = files.leftOut;
     m_lastLoad = load;
     m_ownPicture = false;
     // A load the player replaced before it started is never ended either.
@@ -250,28 +254,20 @@ qint64 MpvCore::loadFile(const QString& absolutePath, double startSecs)
     };
     trim(m_subtitles);
     trim(m_loadOfEntry);
+    emit tracksChanged();
     return load;
 }
 
 void MpvCore::addSubtitles(qint64 load)
 {
     bool first = true;
-    const QList<SubtitleFiles::File> subtitles = m_subtitles.take(load);
-    for (const SubtitleFiles::File& subtitle : subtitles) {
-        // Text through a checked descriptor, as the film; a VobSub by its
-        // name, which the file of its pictures shares.
-        QByteArray url;
-        if (subtitle.path.endsWith(QLatin1String(".idx"), Qt::CaseInsensitive)) {
-            url = QFile::encodeName(subtitle.path);
-        } else {
-            const OpenedFilm opened = openFilm(subtitle.path);
-            if (opened.fd < 0)
-                continue;
-            m_files.insert(load, opened.fd);
-            url = "fd://" + QByteArray::number(opened.fd);
-        }
-        const QByteArray title = QFileInfo(subtitle.path).fileName().toUtf8();
-        const QByteArray language = subtitle.language.toUtf8();
+    const QList<Sidecar> subtitles = m_subtitles.take(load);
+    for (const Sidecar& subtitle : subtitles) {
+        // Text from memory, read off the GUI thread; a VobSub by its name,
+        // which the file of its pictures shares.
+        const QByteArray url = subtitle.fd >= 0 ? "fd://" + QByteArray::number(subtitle.fd) : QFile::encodeName(subtitle.file.path);
+        const QByteArray title = QFileInfo(subtitle.file.path).fileName().toUtf8();
+        const QByteArray language = subtitle.file.language.toUtf8();
         try {
             // The first shown, as a player shows the subtitles beside a film.
             command({"sub-add", url.constData(), first ? "select" : "auto", title.constData(), language.constData()},

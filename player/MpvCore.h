@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Inside.h"
+#include "FilmFiles.h"
 #include "SubtitleFiles.h"
 
 #include <QByteArray>
@@ -33,11 +34,16 @@ public:
     explicit MpvCore(QObject* parent = nullptr);
     ~MpvCore() override;
 
-    // Opens the file, a plain one only, and hands it to the player; a file
-    // that will not open or a refusal raises Error naming it, or ends
-    // the load through fileEnded() when the player finds out. Returns the
-    // id of this load, which fileEnded() names.
+    // The files of the film at their path, opened off this thread, for the
+    // next loadFile() of that path.
+    void useFiles(FilmFiles files);
+    // Hands the film the last useFiles() gave for it to the player; one
+    // with none, or a refusal, raises Error naming it, or ends the load
+    // through fileEnded() when the player finds out. Returns the id of this
+    // load, which fileEnded() names.
     qint64 loadFile(const QString& absolutePath, double startSecs = 0);
+    // The subtitles beside the latest film left out, each with why.
+    QStringList leftOutSubtitles() const { return m_leftOut; }
     void stop();
     // Paused or not as asked, unless held.
     void setPaused(bool paused);
@@ -183,8 +189,15 @@ private:
     bool m_ownPicture = false;
     // The files handed to the player, by load, until it is done with them.
     QMultiHash<qint64, int> m_files;
-    // The subtitle files beside each loaded film, added once it is open.
-    QHash<qint64, QList<SubtitleFiles::File>> m_subtitles;
+    // The subtitle files beside each loaded film, with the descriptors of
+    // their text (-1: a VobSub, by its name), added once it is open.
+    struct Sidecar {
+        SubtitleFiles::File file;
+        int fd = -1;
+    };
+    QHash<qint64, QList<Sidecar>> m_subtitles;
+    FilmFiles m_next;
+    QStringList m_leftOut;
     // Whether the latest film's picture is HDR, asked once the film has
     // started: until then, and until its tone mapping is in place, none of
     // its frames is shown.

@@ -6,14 +6,10 @@
 #include <QStringConverter>
 
 #include "support/Charset.h"
-#include "support/FilmCheck.h"
 
 #include <algorithm>
 
 namespace SubtitleFiles {
-
-// More than any subtitle file holds; a larger one is judged by its start.
-constexpr qsizetype maxTextBytes = qsizetype(16) << 20;
 
 namespace {
 
@@ -127,29 +123,6 @@ QList<File> filesFor(const QString& filmPath)
         files.append({path, language ? middle.toLower() : QString()});
     }
     return files;
-}
-
-QString codepageFor(const QList<File>& subtitles)
-{
-    for (const File& subtitle : subtitles) {
-        if (subtitle.path.endsWith(QLatin1String(".idx"), Qt::CaseInsensitive))
-            continue;
-        const OpenedFilm opened = openFilm(subtitle.path);
-        if (opened.fd < 0)
-            continue;
-        QFile file;
-        if (!file.open(opened.fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
-            continue;
-        // The whole text, as the player reads it; a VobSub's pictures are
-        // not text. (Their mark starts with a zero byte: it is given with
-        // its length, or it would be taken as empty.)
-        const QByteArray text = file.read(qMin(file.size(), qint64(maxTextBytes)) + 1);
-        if (text.startsWith(QByteArrayView("\x00\x00\x01\xba", 4)))
-            continue;
-        if (const QString page = codepageOf(text.left(maxTextBytes), text.size() <= maxTextBytes); !page.isEmpty())
-            return page;
-    }
-    return {};
 }
 
 } // namespace SubtitleFiles

@@ -18,12 +18,12 @@ struct File {
 // perhaps a language, then a subtitle's extension, in any case. Text
 // subtitles and VobSub's .idx, whose pictures are in the .sub of its name.
 QList<File> filesFor(const QString& filmPath);
-// The code page of the first text subtitle beside the film that is in
-// neither UTF-8 nor plain ASCII (nor marked as UTF-16): "cp1250" for Latin
-// letters, "cp1251" for Cyrillic ones, however short the text. Empty when
-// there is none: the player reads UTF-8 as such.
-QString codepageFor(const QList<File>& subtitles);
-// The code page of one file's bytes, by the same rule; whole when they
-// are all of it, not a part that may end inside a character.
+// The largest subtitle file handed to the player; one above it is left out.
+constexpr qint64 maxBytes = qint64(10) << 20;
+// The code page of a subtitle's bytes when they are in neither UTF-8 nor
+// plain ASCII (nor marked as UTF-16): "cp1250" for Latin letters, "cp1251"
+// for Cyrillic ones, however short the text. Empty for none: the player
+// reads UTF-8 as such. whole: the bytes are all of it, not a part that may
+// end inside a character.
 QString codepageOf(const QByteArray& text, bool whole = true);
 }

@@ -92,6 +92,14 @@ void TrackMenu::setTracks(const QList<MpvCore::Track>& tracks)
     rebuild();
 }
 
+void TrackMenu::setLeftOut(const QStringList& leftOut)
+{
+    if (leftOut == m_leftOut)
+        return;
+    m_leftOut = leftOut;
+    rebuild();
+}
+
 void TrackMenu::rebuild()
 {
     clear();
@@ -141,6 +149,10 @@ void TrackMenu::rebuild()
             group->actions().constFirst()->setChecked(!chosen);
         if (!any)
             addAction(QStringLiteral("Nema"))->setEnabled(false);
+        // Said where the user looks for it, not to be chosen.
+        if (type == MpvCore::Track::Subtitle)
+            for (const QString& word : m_leftOut)
+                addAction(capitalised(word).replace(QLatin1Char('&'), QStringLiteral("&&")))->setEnabled(false);
     };
     section(MpvCore::Track::Audio);
     section(MpvCore::Track::Subtitle);

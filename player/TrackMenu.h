@@ -13,6 +13,8 @@ public:
     explicit TrackMenu(QWidget* parent = nullptr);
 
     void setTracks(const QList<MpvCore::Track>& tracks);
+    // The subtitles beside the film left out, each with why, under Titl.
+    void setLeftOut(const QStringList& leftOut);
     bool hasTracks() const { return !m_tracks.isEmpty(); }
     // What a track is called in the menu.
     static QString label(const MpvCore::Track& track, int number);
@@ -25,4 +27,5 @@ private:
     void rebuild();
 
     QList<MpvCore::Track> m_tracks;
+    QStringList m_leftOut;
 };
