@@ -154,6 +154,8 @@ private:
     void preloaded(quint64 hook);
     bool colourSettled(bool fresh);
     bool renderInto(QImage& image);
+    void pictureChanged(const void* params);
+    void fitScaler(int width, int height);
     void restarted();
     void colourKnown(const QString& gamma, bool known);
     bool askColour(const char* property);
@@ -210,6 +212,12 @@ private:
         QHash<qint64, QByteArray> byLoad;
     };
     std::shared_ptr<Turns> m_turns = std::make_shared<Turns>();
+    // The picture as the output takes it, in pixels and as shown (its
+    // aspect), empty until known; and whether zimg scales it.
+    struct Picture {
+        int width = 0, height = 0, shownWidth = 0, shownHeight = 0;
+    } m_picture;
+    bool m_zimg = false;
     double m_volume = 100;
     qint64 m_droppedOutput = 0;
     qint64 m_droppedDecoder = 0;

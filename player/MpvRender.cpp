@@ -11,6 +11,9 @@
 
 #include <mpv/render.h>
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <mutex>
 
 namespace {
@@ -68,8 +71,54 @@ MpvCore::Rendered MpvCore::render(QImage& image, bool opaque)
     return fresh ? Rendered::NewFrame : Rendered::SameFrame;
 }
 
+void MpvCore::pictureChanged(const void* params)
+{
+    m_picture = {};
+    const auto* map = static_cast<const mpv_node*>(params);
+    if (!map || map->format != MPV_FORMAT_NODE_MAP)
+        return;
+    for (int i = 0; i < map->u.list->num; ++i) {
+        const mpv_node& value = map->u.list->values[i];
+        if (value.format != MPV_FORMAT_INT64)
+            continue;
+        const int number = int(std::clamp<std::int64_t>(value.u.int64, 0, INT_MAX));
+        const QByteArray key(map->u.list->keys[i]);
+        if (key == "w")
+            m_picture.width = number;
+        else if (key == "h")
+            m_picture.height = number;
+        else if (key == "dw")
+            m_picture.shownWidth = number;
+        else if (key == "dh")
+            m_picture.shownHeight = number;
+    }
+}
+
+void MpvCore::fitScaler(int width, int height)
+{
+    // A mapped HDR picture has zimg for its film alone (setToneMap).
+    if (m_colour == Colour::Mapping || m_colour == Colour::Mapped)
+        return;
+    // Fitted into the target as the renderer fits it: at its own size only
+    // when its pixels are square and it spans the target one way, within
+    // it the other. A picture not known yet is taken as scaled: its first
+    // frame may stay a while, paused.
+    const Picture& p = m_picture;
+    const bool ownSize = p.width > 0 && p.width == p.shownWidth && p.height == p.shownHeight
+        && ((p.width == width && p.height <= height) || (p.height == height && p.width <= width));
+    if (m_zimg == !ownSize)
+        return;
+    m_zimg = !ownSize;
+    // Asked for without waiting: the player's core may be waiting on this
+    // very render. The next frame has it.
+    char yes[] = "yes", no[] = "no";
+    char* value = m_zimg ? yes : no;
+    mpv_set_property_async(m_handle, 0, "sws-allow-zimg", MPV_FORMAT_STRING, &value);
+}
+
 bool MpvCore::renderInto(QImage& image)
 {
+    fitScaler(image.width(), image.height());
     int size[2] = {image.width(), image.height()};
     size_t stride = size_t(image.bytesPerLine());
     char format[] = "bgr0";
@@ -219,6 +268,10 @@ void MpvCore::setToneMap(QByteArray filters)
     char zimg[] = "yes";
     char* allow = zimg;
     mpv_set_property_async(m_handle, 0, "file-local-options/sws-allow-zimg", MPV_FORMAT_STRING, &allow);
+    // With its threads: the one of SDR films' scaling is too few for it.
+    char threads[] = "auto";
+    char* count = threads;
+    mpv_set_property_async(m_handle, 0, "file-local-options/zimg-threads", MPV_FORMAT_STRING, &count);
     char* text = filters.data();
     const quint64 id = queue({Pending::ToneMap, m_startedLoad, {}, 0, {}});
     if (mpv_set_property_async(m_handle, id, "file-local-options/vf", MPV_FORMAT_STRING, &text) < 0) {
