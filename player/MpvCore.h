@@ -213,11 +213,14 @@ private:
     };
     std::shared_ptr<Turns> m_turns = std::make_shared<Turns>();
     // The picture as the output takes it, in pixels and as shown (its
-    // aspect), empty until known; and whether zimg scales it.
+    // aspect), empty until known; and how it is converted: libswscale's
+    // fast paths, or zimg enlarging it (or shrinking it to half at most),
+    // or shrinking it further.
     struct Picture {
         int width = 0, height = 0, shownWidth = 0, shownHeight = 0;
     } m_picture;
-    bool m_zimg = false;
+    enum class Scaling { Fast, Enlarging, Shrinking };
+    Scaling m_scaling = Scaling::Fast;
     double m_volume = 100;
     qint64 m_droppedOutput = 0;
     qint64 m_droppedDecoder = 0;

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <mutex>
 
@@ -99,21 +100,39 @@ void MpvCore::fitScaler(int width, int height)
     // A mapped HDR picture has zimg for its film alone (setToneMap).
     if (m_colour == Colour::Mapping || m_colour == Colour::Mapped)
         return;
-    // Fitted into the target as the renderer fits it: at its own size only
-    // when its pixels are square and it spans the target one way, within
-    // it the other. A picture not known yet is taken as scaled: its first
-    // frame may stay a while, paused.
+    // Fitted into the target as the renderer fits it, by its shown shape.
+    // A picture not known yet is taken as enlarged: its first frame may
+    // stay a while, paused.
     const Picture& p = m_picture;
-    const bool ownSize = p.width > 0 && p.width == p.shownWidth && p.height == p.shownHeight
-        && ((p.width == width && p.height <= height) || (p.height == height && p.width <= width));
-    if (m_zimg == !ownSize)
+    Scaling scaling = Scaling::Enlarging;
+    if (p.width > 0 && p.height > 0 && p.shownWidth > 0 && p.shownHeight > 0) {
+        const double fit = std::min(double(width) / p.shownWidth, double(height) / p.shownHeight);
+        const double across = fit * p.shownWidth / p.width, down = fit * p.shownHeight / p.height;
+        const auto same = [](double factor) { return std::abs(factor - 1) < 1e-9; };
+        if (same(across) && same(down))
+            scaling = Scaling::Fast;
+        else if (across < 0.5 && down < 0.5)
+            scaling = Scaling::Shrinking;
+    }
+    if (scaling == m_scaling)
         return;
-    m_zimg = !ownSize;
-    // Asked for without waiting: the player's core may be waiting on this
-    // very render. The next frame has it.
-    char yes[] = "yes", no[] = "no";
-    char* value = m_zimg ? yes : no;
-    mpv_set_property_async(m_handle, 0, "sws-allow-zimg", MPV_FORMAT_STRING, &value);
+    // zimg's lanczos enlarges best, and shrinks best to half; shrinking
+    // further, its bilinear (widened to the step, as zimg does) is as close
+    // to ffmpeg's lanczos and costs less, lanczos's taps growing with the
+    // step: measured, 2027-01-02 (README).
+    if ((scaling == Scaling::Shrinking) != (m_scaling == Scaling::Shrinking)) {
+        char bilinear[] = "bilinear", lanczos[] = "lanczos";
+        char* scaler = scaling == Scaling::Shrinking ? bilinear : lanczos;
+        mpv_set_property_async(m_handle, 0, "zimg-scaler", MPV_FORMAT_STRING, &scaler);
+    }
+    if ((scaling == Scaling::Fast) != (m_scaling == Scaling::Fast)) {
+        // Asked for without waiting: the player's core may be waiting on
+        // this very render. The next frame has it.
+        char yes[] = "yes", no[] = "no";
+        char* allow = scaling == Scaling::Fast ? no : yes;
+        mpv_set_property_async(m_handle, 0, "sws-allow-zimg", MPV_FORMAT_STRING, &allow);
+    }
+    m_scaling = scaling;
 }
 
 bool MpvCore::renderInto(QImage& image)
