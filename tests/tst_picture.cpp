@@ -88,8 +88,7 @@ private slots:
     void scaledPictureIsLikeLanczos_data()
     {
         QTest::addColumn<bool>("fullScreen");
-        // mpv's x11 output with zimg: 37 dB and over; libswscale's fast
-        // paths: 31 dB and under.
+        // zimg, as chosen: 37-40 dB here; libswscale's fast paths: 24-28.
         QTest::addColumn<double>("leastPsnr");
         QTest::newRow("4K in the player area") << false << 34.0;
         QTest::newRow("4K fullscreen, 1280x720 of it") << true << 34.0;
