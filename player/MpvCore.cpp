@@ -96,8 +96,8 @@ MpvCore::MpvCore(QObject* parent) : QObject(parent)
              // At the film's own size, its YUV to RGB through libswscale's
              // SIMD paths: half of zimg's CPU there, its colours within two
              // levels of ffmpeg's own conversion. Scaled, libswscale's fast
-             // paths blur and ring (PSNR 31 dB against ffmpeg's lanczos,
-             // zimg 37): the renderer turns to zimg there (MpvRender.cpp),
+             // paths blur and ring (4K on 1080p: PSNR 31 dB against ffmpeg's
+             // lanczos, zimg 38): the renderer turns to zimg there (MpvRender.cpp),
              // on this thread alone, which costs less than mpv's own x11
              // output with zimg's threads.
              {"sws-allow-zimg", "no"}, {"sws-fast", "yes"}, {"zimg-threads", "1"},
