@@ -12,8 +12,8 @@ default 10), BENCH_SECONDS (each playback span, default 8), BENCH_WAIT
 same minimised, then covered, default 600), BENCH_QUICK=1 (3 runs, 3 s spans,
 10 s of waiting, 30 s hidden: a quick look, not figures to quote),
 BENCH_PROGRAM (another build of the program to measure), BENCH_ONLY (a comma-separated
-choice of startup, waiting, area, minute, fullscreen, and hdr, which bench/run.sh then
-runs through bench/hdr.py; default all)."""
+choice of startup, waiting, area, minute, fullscreen, picture, and hdr, which
+bench/run.sh then runs through bench/hdr.py; default all)."""
 
 import json, math, os, re, signal, socket, statistics, subprocess, sys, tempfile, threading, time, traceback
 
@@ -32,6 +32,7 @@ SETTLE = 2.0  # seconds from the start of playback to the start of a span, for e
 MPV = ["mpv", "--no-config", "--really-quiet"]
 MPV_X11 = MPV + ["--vo=x11"]
 MPV_GPU = MPV + ["--vo=gpu", "--gpu-sw=yes"]
+MPV_X11_FAST = MPV_X11 + ["--sws-fast=yes", "--sws-allow-zimg=no"]
 IDLE = ["--idle=yes", "--force-window=yes"]
 BARE_QT = os.path.join(BENCH, "bare_qt")
 TICKS = os.sysconf("SC_CLK_TCK")
@@ -145,7 +146,7 @@ def spread(values, unit="ms"):
 
 
 def shown(value, unit):
-    digits = {"s/s": 3, "s": 2, "": 0}.get(unit, 1)
+    digits = {"s/s": 3, "s": 2, "": 0, "SSIM": 4}.get(unit, 1)
     return f"{value:.{digits}f} {unit}".strip()
 
 
@@ -388,11 +389,14 @@ def arm(hour, film=None, minute=None):
     time.sleep(0.3)
 
 
-def playback(film, where, seconds, xvfb=None):
+def playback(film, where, seconds, xvfb=None, grab=None):
     """bench_playback: the program's player, with its own counts, and the X
-    server's CPU over the same span when its process is given."""
+    server's CPU over the same span when its process is given. With grab, a
+    function of (position, view's corner, view's size), it is then paused
+    and grab is called with its frame on screen."""
     errors = tempfile.TemporaryFile("w+")
-    p = subprocess.Popen([os.path.join(BENCH, "bench_playback"), film, str(seconds), where], stdout=subprocess.PIPE,
+    p = subprocess.Popen([os.path.join(BENCH, "bench_playback"), film, str(seconds), where,
+                          *(["--pause"] if grab else [])], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                          stderr=errors, text=True)
     # Reading its lines must not wait for ever on a hung harness.
     guard = threading.Timer(SETTLE + seconds + 90, p.kill)
@@ -406,6 +410,12 @@ def playback(film, where, seconds, xvfb=None):
             elif line.startswith("video"):
                 x1 = cpu_seconds(xvfb.pid) if xvfb else 0
                 out = line.split()
+            elif line.startswith("paused") and out:
+                _, pos, x, y = line.split()
+                w, h = map(int, out[1].split("x"))
+                grabbed = grab(float(pos), (int(x), int(y)), (w, h))
+                p.stdin.write("done\n")
+                p.stdin.flush()
         p.wait(30)
     finally:
         guard.cancel()
@@ -418,12 +428,15 @@ def playback(film, where, seconds, xvfb=None):
     r = {"video": v["video"], "cpu": float(v["cpu"]), "drawn": float(v["drawn"]), "dropped": int(v["dropped"]),
          "from": int(v["from"]), "to": int(v["to"])}
     r["x"] = (x1 - x0) / ((r["to"] - r["from"]) / 1e9)
+    if grab:
+        r["picture"] = grabbed
     return r
 
 
-def mpv_playback(film, cmd, seconds, tmp, xvfb=None):
+def mpv_playback(film, cmd, seconds, tmp, xvfb=None, grab=None):
     """mpv playing film: CPU per second and frames dropped by its own count
-    over a span starting SETTLE seconds after its start."""
+    over a span starting SETTLE seconds after its start; then, with grab,
+    paused and its frame on screen handed to grab as playback() does."""
     sock = os.path.join(tmp, "mpv-play.sock")
     peer = quiet(cmd + [f"--input-ipc-server={sock}", film])
     started = time.monotonic()
@@ -436,11 +449,21 @@ def mpv_playback(film, cmd, seconds, tmp, xvfb=None):
         time.sleep(seconds)
         c1, d1, t1 = cpu_seconds(peer.pid), ipc.dropped(), time.monotonic_ns()
         x1 = cpu_seconds(xvfb.pid) if xvfb else 0
+        picture = None
+        if grab:
+            ipc.command("set_property", "pause", True)
+            time.sleep(0.5)
+            window = wait_window(".*mpv.*") or wait_window(".*")
+            info = subprocess.run(["xwininfo", "-id", window], capture_output=True, text=True).stdout if window else ""
+            corner = [int(v) for v in re.findall(r"Absolute upper-left [XY]:\s+(-?\d+)", info)] or [0, 0]
+            size = [int(v) for v in re.findall(r"(?:Width|Height): (\d+)", info)]
+            picture = grab(float(ipc.number("time-pos")), tuple(corner), tuple(size))
         ipc.close()
     finally:
         stop(peer)
     span = (t1 - t0) / 1e9
-    return {"cpu": (c1 - c0) / span, "dropped": d1 - d0, "from": t0, "to": t1, "x": (x1 - x0) / span, "shm": shm}
+    return {"cpu": (c1 - c0) / span, "dropped": d1 - d0, "from": t0, "to": t1, "x": (x1 - x0) / span, "shm": shm,
+            "picture": picture}
 
 
 def covers_screen(size, timeout=6):
@@ -761,6 +784,76 @@ def fullscreen_case(kind, film, size, tmp):
         record(f"frames never shown in {SECONDS:.0f} s, {kind}", ours["gaps"], "mpv x11 --fs", peer["gaps"], "")
 
 
+def picture_grabber(film, fps, tmp):
+    """A grab: the frame on screen against ffmpeg's lanczos scaling of the
+    same frame of the film to the size it is shown at, as (SSIM, PSNR) of
+    their RGB. The frame is the one at the player's position, or a
+    neighbour of it where a timestamp rounds the other way."""
+    def grab(position, corner, size):
+        shot = os.path.join(tmp, "shot.xwd")
+        subprocess.run(["xwd", "-root", "-silent", "-out", shot], check=True)
+        view = f"crop={size[0]}:{size[1]}:{corner[0]}:{corner[1]}"
+        raw = subprocess.run(["ffmpeg", "-loglevel", "error", "-i", shot, "-vf", view, "-f", "rawvideo",
+                              "-pix_fmt", "rgb24", "-"], capture_output=True, check=True).stdout
+        # The picture within the view: letterboxed by black, bordered magenta.
+        w, h = size
+        lit = lambda i: sum(raw[3 * i:3 * i + 3]) > 60
+        row = [x for x in range(w) if lit(h // 2 * w + x)]
+        col = [y for y in range(h) if lit(y * w + w // 2)]
+        if not row or not col:
+            return float("nan"), float("nan")
+        x0, pw, y0, ph = row[0], row[-1] - row[0] + 1, col[0], col[-1] - col[0] + 1
+        frame = os.path.join(tmp, "shown.png")
+        subprocess.run(["ffmpeg", "-loglevel", "error", "-y", "-i", shot, "-vf",
+                        f"{view},crop={pw}:{ph}:{x0}:{y0}", frame], check=True)
+        best = (float("nan"), float("nan"))
+        for n in {max(0, round(position * fps) + d) for d in (-1, 0, 1)}:
+            ref = os.path.join(tmp, "lanczos.png")
+            # The films carry no colour tags: BT.709, as players take HD.
+            subprocess.run(["ffmpeg", "-loglevel", "error", "-y", "-i", film, "-vf",
+                            f"select=eq(n\\,{n}),scale={pw}:{ph}:flags=lanczos+accurate_rnd+full_chroma_int"
+                            ":in_color_matrix=bt709,format=rgb24", "-frames:v", "1", ref], check=True)
+            said = subprocess.run(["ffmpeg", "-i", frame, "-i", ref, "-lavfi",
+                                   "[0]format=gbrp,split[a][c];[1]format=gbrp,split[b][d];[a][b]ssim;[c][d]psnr",
+                                   "-f", "null", "-"], capture_output=True, text=True).stderr
+            ssim = re.search(r"SSIM .*All:([0-9.]+)", said)
+            psnr = re.search(r"PSNR .*average:([0-9.]+|inf)", said)
+            if ssim and psnr and not float(ssim.group(1)) <= best[0]:
+                best = (float(ssim.group(1)), float(psnr.group(1)))
+        return best
+    return grab
+
+
+def picture_case(name, kind, film, size, where, tmp):
+    """The program and mpv, by default and with libswscale's fast paths, on
+    the same screen: CPU with the X server's, and the picture's likeness to
+    ffmpeg's lanczos scaling."""
+    width, height, fps, _ = FILM_KINDS[kind]
+    screen = Screen(*size)
+    try:
+        log(f"\n   {name}: {width}x{height} {fps} fps on {size[0]}x{size[1]} ({screen.display}), {where}")
+        grab = picture_grabber(film, fps, tmp)
+        ours = playback(film, where, SECONDS, screen.xvfb, grab)
+        window = ["--fs"] if where == "fullscreen" else ["--geometry=" + ours["video"]]
+        figures = {"pustifilm": ours}
+        for peer, cmd in (("mpv x11", MPV_X11), ("mpv x11 sws-fast", MPV_X11_FAST)):
+            figures[peer] = mpv_playback(film, cmd + window, SECONDS, tmp, screen.xvfb, grab)
+        for who, r in figures.items():
+            ssim, psnr = r["picture"] or (float("nan"), float("nan"))
+            shm = "" if who == "pustifilm" or r["shm"] else ", NOT using shared memory"
+            log(f"   {who:<17} CPU {r['cpu'] + r['x']:.3f} s/s (program {r['cpu']:.3f}, X server {r['x']:.3f}),"
+                f" SSIM {ssim:.4f}, PSNR {psnr:.2f} dB{shm}")
+    finally:
+        screen.close()
+    for peer in ("mpv x11", "mpv x11 sws-fast"):
+        record(f"{name}: CPU per second, program + X server", ours["cpu"] + ours["x"], peer,
+               figures[peer]["cpu"] + figures[peer]["x"], "s/s", "ratio <= 1.0" if peer == "mpv x11" else None)
+    for i, metric in ((0, "SSIM"), (1, "PSNR dB")):
+        for peer in ("mpv x11", "mpv x11 sws-fast"):
+            record(f"{name}: {metric} against ffmpeg's lanczos", ours["picture"][i], peer, figures[peer]["picture"][i],
+                   "SSIM" if i == 0 else "dB", "within 0.002 of mpv x11" if i == 0 and peer == "mpv x11" else None)
+
+
 def section(name, fn, *args):
     """A failed part is reported and the rest still runs."""
     try:
@@ -816,6 +909,14 @@ def main():
         log("\n5. fullscreen: CPU per second and the film frames that reach the screen (read back from it)")
         for kind, size in (("1080p30", (1920, 1080)), ("2160p30", (3840, 2160)), ("2160p60", (3840, 2160))):
             section(f"fullscreen {kind}", fullscreen_case, kind, films[kind], size, tmp)
+    if wanted("picture"):
+        log("\n6. the picture, at its own size and scaled: CPU with the X server's, and SSIM/PSNR of a paused"
+            " frame on screen against ffmpeg's lanczos scaling of it")
+        for name, kind, size, where in (("1:1, 1080p fullscreen on 1920x1080", "1080p30", (1920, 1080), "fullscreen"),
+                                        ("720p fullscreen on 1920x1080", "720p30", (1920, 1080), "fullscreen"),
+                                        ("4K fullscreen on 1920x1080", "2160p30", (1920, 1080), "fullscreen"),
+                                        ("4K in the player area", "2160p30", (1280, 800), "area")):
+            section(f"picture {name}", picture_case, name, kind, films[kind], size, where, tmp)
     table()
     load = ", ".join(f"{v:.1f}" for v in os.getloadavg())
     log(f"\n(took {time.time() - started:.0f} s; load average {load} at the end)")

@@ -1,10 +1,10 @@
 #!/bin/sh
 # Sets up, builds and runs the benchmarks against mpv and a bare Qt window.
 # BENCH_QUICK=1 for a quick look; BENCH_RUNS, BENCH_SECONDS, BENCH_WAIT: see
-# bench/run.py.
+# bench/run.py. xwd (x11-apps) grabs the screen for the picture part.
 set -e
 cd "$(dirname "$0")/.."
-PUSTIFILM_EXTRA_PACKAGES="mpv libxdamage-dev python3 dbus-bin dbus-daemon" sh scripts/setup.sh
+PUSTIFILM_EXTRA_PACKAGES="mpv libxdamage-dev python3 dbus-bin dbus-daemon x11-apps" sh scripts/setup.sh
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DPUSTIFILM_BENCH=ON
 cmake --build build-bench -j6
 # Inside a session bus, as on a desktop; without one Qt's D-Bus library

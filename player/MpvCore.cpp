@@ -93,10 +93,14 @@ MpvCore::MpvCore(QObject* parent) : QObject(parent)
              // mpv leaves turning to this output, whose software renderer
              // aborts on a turned picture; a filter per film turns it instead.
              {"video-rotate", "no"},
-             // The picture's YUV to RGB through libswscale's SIMD paths, not
-             // zimg's exact ones: half the CPU of a 4K frame here, its
-             // colours within two levels of ffmpeg's own conversion.
-             {"sws-allow-zimg", "no"}, {"sws-fast", "yes"},
+             // At the film's own size, its YUV to RGB through libswscale's
+             // SIMD paths: half of zimg's CPU there, its colours within two
+             // levels of ffmpeg's own conversion. Scaled, libswscale's fast
+             // paths blur and ring (4K on 1080p: PSNR 31 dB against ffmpeg's
+             // lanczos, zimg 38): the renderer turns to zimg there (MpvRender.cpp),
+             // on this thread alone, which costs less than mpv's own x11
+             // output with zimg's threads.
+             {"sws-allow-zimg", "no"}, {"sws-fast", "yes"}, {"zimg-threads", "1"},
              {"ao", "pipewire,pulse,alsa"}, {"audio-fallback-to-null", "yes"}, {"audio-client-name", "pustifilm"},
              {"osd-level", "0"}, {"volume-max", "100"}})
         setOption(name, value);
@@ -118,7 +122,8 @@ MpvCore::MpvCore(QObject* parent) : QObject(parent)
                                 {"pause", MPV_FORMAT_FLAG}, {"idle-active", MPV_FORMAT_FLAG},
                                 {"volume", MPV_FORMAT_DOUBLE}, {"mute", MPV_FORMAT_FLAG},
                                 {"frame-drop-count", MPV_FORMAT_INT64}, {"decoder-frame-drop-count", MPV_FORMAT_INT64},
-                                {"track-list", MPV_FORMAT_NODE}, {"sub-text", MPV_FORMAT_STRING}})
+                                {"track-list", MPV_FORMAT_NODE}, {"sub-text", MPV_FORMAT_STRING},
+                                {"video-out-params", MPV_FORMAT_NODE}})
         check(mpv_observe_property(m_handle, 0, name, format), QStringLiteral("Plejer ne javlja stanje"));
     // Each film waits, once opened, until its picture's turn is known.
     check(mpv_hook_add(m_handle, 0, "on_preloaded", 0), QStringLiteral("Plejer ne javlja stanje"));

@@ -160,6 +160,8 @@ private:
     void preloaded(quint64 hook);
     bool colourSettled(bool fresh);
     bool renderInto(QImage& image);
+    void pictureChanged(const void* params);
+    void fitScaler(int width, int height);
     void restarted();
     void colourKnown(const QString& gamma, bool known);
     bool askColour(const char* property);
@@ -223,6 +225,15 @@ private:
         QHash<qint64, QByteArray> byLoad;
     };
     std::shared_ptr<Turns> m_turns = std::make_shared<Turns>();
+    // The picture as the output takes it, in pixels and as shown (its
+    // aspect), empty until known; and how it is converted: libswscale's
+    // fast paths, or zimg enlarging it (or shrinking it to half at most),
+    // or shrinking it further.
+    struct Picture {
+        int width = 0, height = 0, shownWidth = 0, shownHeight = 0;
+    } m_picture;
+    enum class Scaling { Fast, Enlarging, Shrinking };
+    Scaling m_scaling = Scaling::Fast;
     double m_volume = 100;
     qint64 m_droppedOutput = 0;
     qint64 m_droppedDecoder = 0;

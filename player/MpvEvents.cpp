@@ -202,6 +202,8 @@ void MpvCore::propertyChanged(const void* data)
         m_subtitleText = has && prop->format == MPV_FORMAT_STRING ? QString::fromUtf8(*static_cast<char**>(prop->data)) : QString();
     else if (name == "track-list")
         readTracks(has && prop->format == MPV_FORMAT_NODE ? prop->data : nullptr);
+    else if (name == "video-out-params")
+        pictureChanged(has && prop->format == MPV_FORMAT_NODE ? prop->data : nullptr);
 }
 
 void MpvCore::readTracks(const void* data)

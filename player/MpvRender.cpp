@@ -11,6 +11,10 @@
 
 #include <mpv/render.h>
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
 #include <mutex>
 
 namespace {
@@ -68,8 +72,72 @@ MpvCore::Rendered MpvCore::render(QImage& image, bool opaque)
     return fresh ? Rendered::NewFrame : Rendered::SameFrame;
 }
 
+void MpvCore::pictureChanged(const void* params)
+{
+    m_picture = {};
+    const auto* map = static_cast<const mpv_node*>(params);
+    if (!map || map->format != MPV_FORMAT_NODE_MAP)
+        return;
+    for (int i = 0; i < map->u.list->num; ++i) {
+        const mpv_node& value = map->u.list->values[i];
+        if (value.format != MPV_FORMAT_INT64)
+            continue;
+        const int number = int(std::clamp<std::int64_t>(value.u.int64, 0, INT_MAX));
+        const QByteArray key(map->u.list->keys[i]);
+        if (key == "w")
+            m_picture.width = number;
+        else if (key == "h")
+            m_picture.height = number;
+        else if (key == "dw")
+            m_picture.shownWidth = number;
+        else if (key == "dh")
+            m_picture.shownHeight = number;
+    }
+}
+
+void MpvCore::fitScaler(int width, int height)
+{
+    // A mapped HDR picture has zimg for its film alone (setToneMap).
+    if (m_colour == Colour::Mapping || m_colour == Colour::Mapped)
+        return;
+    // Fitted into the target as the renderer fits it, by its shown shape.
+    // A picture not known yet is taken as enlarged: its first frame may
+    // stay a while, paused.
+    const Picture& p = m_picture;
+    Scaling scaling = Scaling::Enlarging;
+    if (p.width > 0 && p.height > 0 && p.shownWidth > 0 && p.shownHeight > 0) {
+        const double fit = std::min(double(width) / p.shownWidth, double(height) / p.shownHeight);
+        const double across = fit * p.shownWidth / p.width, down = fit * p.shownHeight / p.height;
+        const auto same = [](double factor) { return std::abs(factor - 1) < 1e-9; };
+        if (same(across) && same(down))
+            scaling = Scaling::Fast;
+        else if (across < 0.5 && down < 0.5)
+            scaling = Scaling::Shrinking;
+    }
+    if (scaling == m_scaling)
+        return;
+    // zimg's lanczos enlarges best, and shrinks best to half; shrinking
+    // further, its bilinear (widened to the step, as zimg does) is as close
+    // to ffmpeg's lanczos and costs less, lanczos's taps growing with the
+    // step: measured, 2027-01-02 (README).
+    if ((scaling == Scaling::Shrinking) != (m_scaling == Scaling::Shrinking)) {
+        char bilinear[] = "bilinear", lanczos[] = "lanczos";
+        char* scaler = scaling == Scaling::Shrinking ? bilinear : lanczos;
+        mpv_set_property_async(m_handle, 0, "zimg-scaler", MPV_FORMAT_STRING, &scaler);
+    }
+    if ((scaling == Scaling::Fast) != (m_scaling == Scaling::Fast)) {
+        // Asked for without waiting: the player's core may be waiting on
+        // this very render. The next frame has it.
+        char yes[] = "yes", no[] = "no";
+        char* allow = scaling == Scaling::Fast ? no : yes;
+        mpv_set_property_async(m_handle, 0, "sws-allow-zimg", MPV_FORMAT_STRING, &allow);
+    }
+    m_scaling = scaling;
+}
+
 bool MpvCore::renderInto(QImage& image)
 {
+    fitScaler(image.width(), image.height());
     int size[2] = {image.width(), image.height()};
     size_t stride = size_t(image.bytesPerLine());
     char format[] = "bgr0";
@@ -219,6 +287,10 @@ void MpvCore::setToneMap(QByteArray filters)
     char zimg[] = "yes";
     char* allow = zimg;
     mpv_set_property_async(m_handle, 0, "file-local-options/sws-allow-zimg", MPV_FORMAT_STRING, &allow);
+    // With its threads: the one of SDR films' scaling is too few for it.
+    char threads[] = "auto";
+    char* count = threads;
+    mpv_set_property_async(m_handle, 0, "file-local-options/zimg-threads", MPV_FORMAT_STRING, &count);
     char* text = filters.data();
     const quint64 id = queue({Pending::ToneMap, m_startedLoad, {}, 0, {}});
     if (mpv_set_property_async(m_handle, id, "file-local-options/vf", MPV_FORMAT_STRING, &text) < 0) {
