@@ -60,16 +60,16 @@ int main(int argc, char** argv)
 
     if (argc > 4 && std::strcmp(argv[4], "--pause") == 0) {
         // As the button does it: a key would bring the controls over the picture.
-        player->controlBar()->playButton()->click();
+        playerPart<ControlBar>(player)->playButton()->click();
         const bool fullScreen = player->isFullScreenMode();
-        VideoView* view = player->videoView();
+        VideoView* view = playerPart<VideoView>(player);
         if (!QTest::qWaitFor([&] { return !player->isPlaying() && (!fullScreen || view->size() == player->size()); }, 10000))
             std::fprintf(stderr, "not paused with the picture alone on screen\n");
         // Drawn again at the size it has now, if it changed.
         if (!QTest::qWaitFor([view] { return view->holdsFrame() || !view->heldSize().isValid(); }, 2000))
             std::fprintf(stderr, "the paused frame was not drawn again\n");
         QTest::qWait(500);
-        const QPoint at = player->videoView()->mapToGlobal(QPoint(0, 0));
+        const QPoint at = playerPart<VideoView>(player)->mapToGlobal(QPoint(0, 0));
         std::printf("paused %.6f %d %d\n", player->position(), at.x(), at.y());
         std::fflush(stdout);
         char line[16];

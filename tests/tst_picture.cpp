@@ -101,7 +101,7 @@ private slots:
         player()->setURL(film());
         if (fullScreen) {
             player()->setFullScreenMode(true, true);
-            QTRY_VERIFY_WITH_TIMEOUT(player()->isFullScreen() && player()->videoView()->size() == player()->size(), guardMsecs);
+            QTRY_VERIFY_WITH_TIMEOUT(player()->isFullScreen() && playerPart<VideoView>(player())->size() == player()->size(), guardMsecs);
         }
         // Frames at the size it ends up with, the scaler chosen for it.
         const int drawn = player()->framesDrawn();
@@ -111,7 +111,7 @@ private slots:
         QVERIFY2(!error->seen, qPrintable(error->text));
         QVERIFY(!QApplication::activeModalWidget());
 
-        VideoView* view = player()->videoView();
+        VideoView* view = playerPart<VideoView>(player());
         const QPoint at = view->mapToGlobal(QPoint(0, 0));
         const QImage shot = view->screen()->grabWindow(0, at.x(), at.y(), view->width(), view->height())
                                 .toImage()

@@ -366,7 +366,7 @@ private slots:
         QTRY_VERIFY(player->framesDrawn() > 3);
         const auto said = [player] {
             QStringList texts;
-            for (const QAction* action : player->trackMenu()->actions())
+            for (const QAction* action : playerPart<TrackMenu>(player)->actions())
                 if (!action->isEnabled())
                     texts << action->text();
             return texts;
