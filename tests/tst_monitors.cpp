@@ -59,6 +59,8 @@ private slots:
         QTRY_VERIFY(Form2->isVisible() && Form2->windowHandle() && Form2->windowHandle()->isExposed());
         QTRY_VERIFY2(monitor.contains(Form2->frameGeometry()),
                      qPrintable(QStringLiteral("time window at %1,%2").arg(Form2->frameGeometry().x()).arg(Form2->frameGeometry().y())));
+        // Two hours on: nothing starts while the test looks.
+        Form2->satSpin->setValue((fakeClock.time.time().hour() + 2) % 24);
         auto seen = dismissNextMessage();
         click(Form2->Button1);
         QTRY_VERIFY(seen->seen && Form1->isEnabled());
