@@ -358,11 +358,10 @@ private slots:
         QVERIFY(filmsShow(1));
         const qint64 shown = sinceMinute();
         onlyTheCopiesShow({window});
-        const qint64 settled = onTheClock();
-        QVERIFY(settled >= 0);
-        qInfo("shown at %lld ms of the clock, on its frame at %lld ms", shown, settled);
-        QVERIFY2(settled - shown <= settleMsecs, qPrintable(QStringLiteral("%1 ms").arg(settled - shown)));
-        const Figures f = watch(1, settled, settled + 5000);
+        const qint64 first = onTheClock();
+        qInfo("shown at %lld ms of the clock, first on its frame at %lld ms", shown, first);
+        // Settled by three seconds after it showed, and kept to the clock.
+        const Figures f = watch(1, shown + settleMsecs, shown + settleMsecs + 5000);
         QVERIFY2(f.broken.isEmpty(), qPrintable(f.text(1)));
     }
 
@@ -388,10 +387,9 @@ private slots:
         const qint64 goneOn = sinceMinute();
         QVERIFY2(stood && still >= 0, "the picture moved while the program was stopped");
         const qint64 back = onTheClock();
-        QVERIFY(back >= 0);
-        qInfo("stopped at %lld ms of the clock, went on at %lld, on the clock's frame at %lld", stopped, goneOn, back);
-        QVERIFY2(back - goneOn <= 1000, qPrintable(QStringLiteral("back %1 ms after going on").arg(back - goneOn)));
-        const Figures f = watch(1, back, back + 3000);
+        qInfo("stopped at %lld ms of the clock, went on at %lld, first on the clock's frame at %lld", stopped, goneOn, back);
+        // Back within a second of going on, and kept to the clock.
+        const Figures f = watch(1, goneOn + 1000, goneOn + 4000);
         QVERIFY2(f.broken.isEmpty(), qPrintable(f.text(1)));
     }
 
