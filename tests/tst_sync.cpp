@@ -9,7 +9,6 @@
 #include "process.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
