@@ -17,9 +17,14 @@ constexpr qint64 firstJudgeMsecs = 500;
 // A difference is taken up over about this long, which keeps a skew of
 // 0.1 % (a sound card's crystal) to a couple of milliseconds.
 constexpr double settleSecs = 2.0;
-// At the start, or the first look after one, a film this far off is put in
-// its place by a seek rather than over half a minute of a faster pace.
-constexpr double firstSeekOverSecs = 0.1;
+// At the first look after a start, a film this far off is put in its place
+// at once (held while it is ahead, seeked when behind) rather than over
+// seconds of another pace: about a frame at 25 or 30 a second. A film the
+// player has just let go of from its first frame runs a frame ahead.
+constexpr double firstSeekOverSecs = 0.03;
+// Reports this many in a row over seekOverSecs off are a stall, seeked away
+// at once; one alone is the player's word from before a load or a seek.
+constexpr int stallReports = 2;
 constexpr double maxLeadSecs = 8.0;
 } // namespace
 
@@ -39,6 +44,10 @@ void ClockHold::start(qint64 zeroMsecs)
     m_zeroMsecs = zeroMsecs;
     m_first = true;
     m_leadSecs = 0.4;
+    m_farOff = 0;
+    m_lastSeconds = -1;
+    m_frameSecs = 0;
+    m_lengthSecs = 0;
     m_sum = 0;
     m_count = 0;
     m_judgeAtMsecs = clockMsecs() + firstJudgeMsecs;
@@ -50,6 +59,7 @@ void ClockHold::stop() noexcept
         return;
     m_active = false;
     m_due->stop();
+    m_waiting = false;
     if (m_target >= 0) {
         m_target = -1;
         m_core->releaseForClock();
@@ -67,35 +77,110 @@ void ClockHold::look(double seconds, double lengthSecs)
     if (!m_active)
         return;
     if (m_target >= 0) {
-        // Paused at the seek's frame until the clock gets there.
-        if (std::abs(seconds - m_target) < 0.05)
-            m_targetReached = true;
+        waitAtFrame(seconds);
         return;
     }
     const qint64 now = clockMsecs();
     const double clockSecs = double(now - m_zeroMsecs) / 1000;
+    m_lengthSecs = lengthSecs;
     if (clockSecs < 0 || (lengthSecs > 0 && clockSecs >= lengthSecs)) {
         // The clock was set to before the showing began, or to after its
         // end: nothing to hold to.
         stop();
         return;
     }
-    m_sum += seconds - clockSecs;
+    const double difference = seconds - clockSecs;
+    learnFrame(seconds);
+    if (std::abs(difference) > seekOverSecs) {
+        // Not averaged: one such report would outweigh a second of true
+        // ones. After the first look, a stall is seen at once rather than a
+        // second later; before it, the first look comes soon enough.
+        ++m_farOff;
+        if (m_farOff >= stallReports && (!m_first || now >= m_judgeAtMsecs)) {
+            m_first = false;
+            seekTo(clockSecs);
+        }
+        return;
+    }
+    m_farOff = 0;
+    m_sum += difference;
     ++m_count;
     if (now < m_judgeAtMsecs)
         return;
-    const double difference = m_sum / m_count;
+    const double average = m_sum / m_count;
     m_sum = 0;
     m_count = 0;
     m_judgeAtMsecs = now + judgeEveryMsecs;
-    judge(difference, clockSecs);
+    judge(average, clockSecs);
+}
+
+void ClockHold::learnFrame(double seconds)
+{
+    // The closest two reports of a playing film: its frames' spacing.
+    const double step = seconds - std::exchange(m_lastSeconds, seconds);
+    if (step > 0.001 && step < 0.25 && (m_frameSecs <= 0 || step < m_frameSecs))
+        m_frameSecs = step;
+}
+
+void ClockHold::waitAtFrame(double seconds)
+{
+    if (m_waiting)
+        return;
+    // The player first reports the place it was sent to, at once; the
+    // frame it found there comes after: the first at or after that place
+    // (a frame a little before counts), even of a film of few frames a
+    // second.
+    if (std::abs(seconds - m_target) < 1e-6) {
+        m_seekBegun = true;
+        return;
+    }
+    if (m_targetReached)
+        return;
+    if (seconds < m_target - 0.05 || seconds > m_target + 0.25) {
+        // Somewhere else after the seek began (before it, a frame on its
+        // way): done, but not where it was sent.
+        m_landedElsewhere = m_seekBegun;
+        return;
+    }
+    m_targetReached = true;
+    releaseAt(seconds);
+}
+
+void ClockHold::releaseAt(double frameSecs)
+{
+    // Let go as the clock reaches the frame after the one on screen, not
+    // the place asked for: let go, the player shows its next frame at once.
+    const qint64 due = std::llround((frameSecs + m_frameSecs) * 1000 + double(m_zeroMsecs)) - clockMsecs();
+    if (due >= 0) {
+        m_due->start(int(due));
+        return;
+    }
+    // Its time has gone: sought again, further ahead.
+    m_targetReached = false;
+    seekOnOrGoOn();
+}
+
+void ClockHold::waitForClock(double aheadSecs)
+{
+    // Ahead by less than a stall: paused where it is for as long as it is
+    // ahead, a frame held a little longer rather than a seek's jump. Let go,
+    // the player keeps what was left of that frame's time.
+    setSpeed(1);
+    m_core->holdForClock();
+    m_waiting = true;
+    m_target = std::max(0.0, m_lastSeconds);
+    m_targetReached = true;
+    m_due->start(int(std::lround(aheadSecs * 1000)));
 }
 
 void ClockHold::judge(double difference, double clockSecs)
 {
     const bool first = std::exchange(m_first, false);
     if (std::abs(difference) > seekOverSecs || (first && std::abs(difference) > firstSeekOverSecs)) {
-        seekTo(clockSecs);
+        if (difference > 0 && difference <= seekOverSecs)
+            waitForClock(difference);
+        else
+            seekTo(clockSecs);
         return;
     }
     const double skew = std::clamp(-difference / settleSecs, -maxSkew, maxSkew);
@@ -106,10 +191,23 @@ void ClockHold::judge(double difference, double clockSecs)
 void ClockHold::seekTo(double clockSecs)
 {
     setSpeed(1);
-    m_target = clockSecs + m_leadSecs;
+    // On an odd millisecond: frames of 25 or 50 a second lie on even ones,
+    // so the frame found is never at the very place asked for and its
+    // report is told from the player's own of the seek.
+    m_target = double(std::llround((clockSecs + m_leadSecs) * 1000) | 1) / 1000;
+    if (m_lengthSecs > 0 && m_target >= m_lengthSecs) {
+        // Over by the time it would land: nothing to hold to.
+        stop();
+        return;
+    }
     m_targetReached = false;
+    m_seekBegun = false;
+    m_landedElsewhere = false;
+    m_waiting = false;
+    m_farOff = 0;
     m_core->holdForClock();
     m_core->seek(m_target, true);
+    // Not found by its time: seeked again, further ahead.
     m_due->start(std::max(0, int(std::lround((m_target * 1000 + double(m_zeroMsecs)) - double(clockMsecs())))));
 }
 
@@ -123,8 +221,9 @@ void ClockHold::seekOnOrGoOn()
     if (m_target < 0)
         return;
     if (!m_targetReached) {
-        // A player that cannot seek even this far ahead is left to play.
-        if (m_leadSecs >= maxLeadSecs) {
+        // A player that cannot seek even this far ahead is left to play, and
+        // so is a film that has no frame there (its length was wrong).
+        if (m_leadSecs >= maxLeadSecs || m_landedElsewhere) {
             stop();
             return;
         }
@@ -134,7 +233,9 @@ void ClockHold::seekOnOrGoOn()
         return;
     }
     m_target = -1;
+    m_waiting = false;
     m_core->releaseForClock();
+    m_farOff = 0;
     m_sum = 0;
     m_count = 0;
     m_judgeAtMsecs = clockMsecs() + firstJudgeMsecs;
@@ -157,6 +258,7 @@ void ClockHold::quietly(const std::function<void()>& step) noexcept
     } catch (const std::exception&) {
         m_active = false;
         m_due->stop();
+        m_waiting = false;
         if (m_target >= 0) {
             m_target = -1;
             m_core->releaseForClock();

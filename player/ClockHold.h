@@ -13,8 +13,9 @@ class QTimer;
 // minute show the same frame: its place is the clock's time since an
 // instant. A small difference is taken up by playing a little faster or
 // slower (the sound keeps its pitch), a large one (a stall, a suspend) by a
-// seek that waits, paused, for the clock to reach its frame. It looks only
-// when the player reports the film's place.
+// seek that waits, paused, for the clock to reach its frame; a start a frame
+// ahead by holding that frame a little longer. It looks only when the
+// player reports the film's place.
 class ClockHold : public QObject {
     Q_OBJECT
 public:
@@ -38,6 +39,10 @@ public:
 private:
     void look(double seconds, double lengthSecs);
     void judge(double difference, double clockSecs);
+    void learnFrame(double seconds);
+    void waitAtFrame(double seconds);
+    void releaseAt(double frameSecs);
+    void waitForClock(double aheadSecs);
     void seekTo(double clockSecs);
     void seekDue() noexcept;
     void seekOnOrGoOn();
@@ -53,12 +58,23 @@ private:
     double m_sum = 0;
     int m_count = 0;
     qint64 m_judgeAtMsecs = 0;
-    // No judgement yet since the start: one a little off is seeked away.
+    // Reports in a row too far off to be averaged.
+    int m_farOff = 0;
+    // The last report, and the film's frame spacing as seen so far.
+    double m_lastSeconds = -1;
+    double m_frameSecs = 0;
+    double m_lengthSecs = 0;
+    // No judgement yet since the start: one a little off is put right at once.
     bool m_first = true;
     // A seek waiting, paused, for the clock: its place, whether the player
     // has it yet, and how far ahead of the clock the next one goes.
     double m_target = -1;
     bool m_targetReached = false;
+    // The player's word that it went there, and a frame elsewhere since.
+    bool m_seekBegun = false;
+    bool m_landedElsewhere = false;
+    // Paused where it was, ahead of the clock, rather than seeked.
+    bool m_waiting = false;
     double m_leadSecs = 0.4;
     double m_speed = 1;
 };

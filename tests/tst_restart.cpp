@@ -4,13 +4,12 @@
 // The program's clock is moved by libfaketime, so a minute is seconds away;
 // the film carries its frame number in its pixels, read from the X server.
 
+#include "numbered.h"
 #include "process.h"
 
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
-#include <QImage>
-#include <QPixmap>
 #include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -32,54 +31,7 @@ constexpr int lagFrames = 3 * fps;
 constexpr int leadSecs = 15;
 constexpr int lagFrames = fps;
 #endif
-constexpr int bits = 10;
 const char* const fakeTime = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
-
-// A grey film whose top strip holds its frame number in black and white
-// cells, lowest bit on the left.
-bool makeNumberedFilm(const QString& path, int seconds)
-{
-    const QString cells = QStringLiteral("if(between(Y,20,100),255*mod(floor(N/pow(2,floor(X/32))),2),128)");
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"),
-                 {"-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                  QStringLiteral("color=c=gray:size=320x240:rate=%1:duration=%2").arg(fps).arg(seconds), "-vf",
-                  QStringLiteral("format=gray,geq=lum='%1'").arg(cells), "-pix_fmt", "yuv420p", "-c:v", "ffv1", path});
-    return ffmpeg.waitForFinished(guardMsecs) && ffmpeg.exitCode() == 0;
-}
-
-// The frame number the screen shows in area, or -1 where no film is.
-int frameOnScreen(const QRect& area)
-{
-    const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage().copy(area);
-    // The picture: the grey that frames the cells, wherever it was scaled.
-    QRect picture;
-    for (int y = 0; y < screen.height(); y += 2)
-        for (int x = 0; x < screen.width(); x += 2) {
-            const int g = qGray(screen.pixel(x, y));
-            if (g > 100 && g < 156)
-                picture |= QRect(x, y, 1, 1);
-        }
-    // Grey through most of it, not a few edges of words.
-    int grey = 0;
-    for (int y = picture.top(); y <= picture.bottom(); y += 4)
-        for (int x = picture.left(); x <= picture.right(); x += 4) {
-            const int g = qGray(screen.pixel(x, y));
-            grey += g > 100 && g < 156;
-        }
-    if (picture.width() < 100 || grey * 16 < picture.width() * picture.height() / 2)
-        return -1;
-    int number = 0;
-    for (int bit = 0; bit < bits; ++bit) {
-        const int x = picture.left() + (bit * 32 + 16) * picture.width() / 320;
-        const int y = picture.top() + 60 * picture.height() / 240;
-        const int g = qGray(screen.pixel(x, y));
-        if (g > 100 && g < 156)
-            return -1;
-        number |= (g > 128) << bit;
-    }
-    return number;
-}
 
 } // namespace
 
@@ -118,14 +70,11 @@ class RestartTest : public QObject {
     int frameAgainstTheClock(const QDateTime& minute, const QRect& area)
     {
         int first = -1, number = -1;
-        qint64 expectedLow = 0, expectedHigh = 0;
+        numbered::Reading reading;
         const bool moving = QTest::qWaitFor(
             [&] {
-                const qint64 before = minute.msecsTo(fakeNow());
-                number = frameOnScreen(area);
-                const qint64 after = minute.msecsTo(fakeNow());
-                expectedLow = before * fps / 1000;
-                expectedHigh = after * fps / 1000;
+                reading = numbered::readAgainst([&] { return minute.msecsTo(fakeNow()); }, area);
+                number = numbered::frameIn(reading.screen, QRect(QPoint(), area.size()));
                 if (first < 0)
                     first = number;
                 return number >= 0 && first >= 0 && number > first;
@@ -133,9 +82,9 @@ class RestartTest : public QObject {
             guardMsecs);
         if (!moving)
             return 100000;
-        if (number < expectedLow)
-            return int(number - expectedLow);
-        return number > expectedHigh + 1 ? int(number - expectedHigh - 1) : 0;
+        // Up to a frame past the clock's, or behind it.
+        const qint64 off = reading.framesOff(number, fps);
+        return off > 0 ? int(std::max<qint64>(0, off - 1)) : int(off);
     }
     QString entryPath() const { return dir.filePath(QStringLiteral("config/autostart/pustifilm.desktop")); }
 
@@ -145,7 +94,7 @@ private slots:
         QVERIFY(dir.isValid());
         QVERIFY2(QFile::exists(QString::fromLatin1(fakeTime)), "libfaketime is not installed");
         film = dir.filePath(QStringLiteral("naš \"film\" 100%.mkv"));
-        QVERIFY(makeNumberedFilm(film, 100));
+        QVERIFY(numbered::makeFilm(film, 100, fps));
     }
     void cleanup()
     {
@@ -212,7 +161,7 @@ private slots:
         // The player's picture in the main window at its layout place (no
         // window manager here), or the whole screen.
         const QRect area = fullScreen ? QGuiApplication::primaryScreen()->geometry() : QRect(257, 143, 245, 200);
-        QCOMPARE(frameOnScreen(area), -1);
+        QCOMPARE(numbered::frameOnScreen(area), -1);
         const int off = frameAgainstTheClock(minute, area);
         QVERIFY2(off <= 0 && off >= -lagFrames, qPrintable(QStringLiteral("the film is %1 frames off the clock").arg(off)));
     }
@@ -236,7 +185,7 @@ private slots:
         const int first = frameAgainstTheClock(minute, screen);
         QVERIFY2(first <= 0 && first >= -lagFrames, qPrintable(QString::number(first)));
         // Some seconds into the film, the power goes.
-        QVERIFY(QTest::qWaitFor([&] { return frameOnScreen(screen) >= 3 * fps; }, guardMsecs));
+        QVERIFY(QTest::qWaitFor([&] { return numbered::frameOnScreen(screen) >= 3 * fps; }, guardMsecs));
         ::kill(pid_t(program.processId()), SIGKILL);
         QVERIFY(program.waitForFinished(guardMsecs));
         QVERIFY(windowGone(QStringLiteral("Form1")));
