@@ -53,7 +53,8 @@ class EndingTest : public FormsFixture {
     {
         numbered::Reading reading;
         number = -1;
-        QTest::qWaitFor([&] {
+        // The number stays -1 where nothing comes: said by the caller.
+        (void)QTest::qWaitFor([&] {
             reading = numbered::readAgainst([this] { return filmMsecs(); }, pictureArea());
             number = numbered::frameIn(reading.screen, reading.screen.rect());
             return number >= 0;
