@@ -496,7 +496,7 @@ int PlayerSettings::volume() const { return int(std::lround(m_player.m_core->vol
 void MediaPlayer::holdToClock(qint64 zeroMsecs)
 {
     // Off for measuring what the hold costs and what it mends.
-    static const bool off = qEnvironmentVariable("PUSTIFILM_CLOCK_HOLD") == QLatin1String("off");
+    const bool off = qEnvironmentVariable("PUSTIFILM_CLOCK_HOLD") == QLatin1String("off");
     // A film still being opened for the minute is held once it plays.
     if (m_opening && m_opening->purpose != OpenFor::Prepare) {
         m_clockZero = zeroMsecs;

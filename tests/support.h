@@ -196,6 +196,10 @@ protected:
     void createForms()
     {
         setClock(&fakeClock);
+        // A showing held to the test's clock would skip whatever a slow
+        // machine took to start it, and a short film would be over: the
+        // hold has tests of its own, on clocks that run.
+        qputenv("PUSTIFILM_CLOCK_HOLD", "off");
         application()->createForms();
         Form1->show();
         QVERIFY(QTest::qWaitForWindowExposed(Form1, guardMsecs));

@@ -98,6 +98,8 @@ private slots:
         QFETCH(int, armedBefore);
         QFETCH(QString, caption);
         QFETCH(int, startsAt);
+        // Held to the clock, as every showing is.
+        qunsetenv("PUSTIFILM_CLOCK_HOLD");
         const QDateTime real = QDateTime::currentDateTime();
         minute = QDateTime(real.date(), QTime(20, 0));
         offset.offsetMsecs = real.msecsTo(minute.addSecs(-armedBefore));
