@@ -197,6 +197,12 @@ private slots:
         QCOMPARE(gio.exitCode(), 0);
         const QString again = findWindow(QStringLiteral("Form1"));
         QVERIFY(!again.isEmpty());
+        // Opened where the clock was when it was read, the film is then put
+        // on the clock's frame by the hold (a seek that waits on the frame it
+        // found): judged once it has had three seconds of the clock to be.
+        QVERIFY(QTest::qWaitFor([&] { return numbered::frameOnScreen(screen) >= 0; }, guardMsecs));
+        const QDateTime settled = fakeNow().addSecs(3);
+        QVERIFY(QTest::qWaitFor([&] { return fakeNow() >= settled; }, guardMsecs));
         const int off = frameAgainstTheClock(minute, screen);
         QProcess pid;
         pid.start(QStringLiteral("xdotool"), {QStringLiteral("getwindowpid"), again});
