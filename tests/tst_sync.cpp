@@ -31,6 +31,14 @@ constexpr int leadSecs = 45;
 #else
 constexpr int leadSecs = 15;
 #endif
+// How many frames a screen may be off the clock, or the two apart: one, as
+// a viewer sees it; a sanitizer build on a loaded machine paints a frame
+// late now and then. The unheld copy ends 6 frames off either way.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int slackFrames = 2;
+#else
+constexpr int slackFrames = 1;
+#endif
 // Long enough for a steady clock 0.1 % fast to put a film 4.5 frames ahead
 // if nothing took it up.
 constexpr int watchSecs = 180;
@@ -235,9 +243,9 @@ class SyncTest : public QObject {
                 ++f.readings;
                 if (copies > 1)
                     f.worstApart = std::max<qint64>(f.worstApart, std::abs(frames[0] - frames[1]));
-                bool out = f.worstApart > 1;
+                bool out = f.worstApart > slackFrames;
                 for (int c = 0; c < copies; ++c)
-                    out = out || frames[c] < 0 || std::abs(r.framesOff(frames[c], fps)) > 1;
+                    out = out || frames[c] < 0 || std::abs(r.framesOff(frames[c], fps)) > slackFrames;
                 if (out && f.broken.isEmpty()) {
                     f.broken = QStringLiteral("at %1 ms of the clock (frames %2 to %3) the screen showed %4")
                                    .arg(r.beforeMsecs)
