@@ -159,7 +159,7 @@ void ClockHold::releaseAt(double frameSecs)
         m_due->start(int(due));
         return;
     }
-    // Its time has gone: sought again, further ahead.
+    // Its time has gone: seeked again, further ahead.
     m_targetReached = false;
     seekOnOrGoOn();
 }
