@@ -17,11 +17,15 @@ constexpr qint64 firstJudgeMsecs = 500;
 // A difference is taken up over about this long, which keeps a skew of
 // 0.1 % (a sound card's crystal) to a couple of milliseconds.
 constexpr double settleSecs = 2.0;
-// At the first look after a start, a film this far off is put in its place
-// at once (held while it is ahead, seeked when behind) rather than over
-// seconds of another pace: about a frame at 25 or 30 a second. A film the
-// player has just let go of from its first frame runs a frame ahead.
-constexpr double firstSeekOverSecs = 0.03;
+// At the first look after a start, a film this far ahead is held still for
+// as long as it is ahead rather than taken up over seconds of another pace:
+// about a frame at 25 or 30 a second. A film the player has just let go of
+// from its first frame runs a frame ahead.
+constexpr double firstWaitOverSecs = 0.03;
+// And one this far behind is seeked rather than taken up over half a
+// minute of a faster pace: a seek shows its frame ahead of the clock, still,
+// until the clock gets there, which a small lag is not worth.
+constexpr double firstSeekOverSecs = 0.1;
 // Reports this many in a row over seekOverSecs off are a stall, seeked away
 // at once; one alone is the player's word from before a load or a seek.
 constexpr int stallReports = 2;
@@ -155,7 +159,7 @@ void ClockHold::releaseAt(double frameSecs)
         m_due->start(int(due));
         return;
     }
-    // Its time has gone: sought again, further ahead.
+    // Its time has gone: seeked again, further ahead.
     m_targetReached = false;
     seekOnOrGoOn();
 }
@@ -176,11 +180,12 @@ void ClockHold::waitForClock(double aheadSecs)
 void ClockHold::judge(double difference, double clockSecs)
 {
     const bool first = std::exchange(m_first, false);
-    if (std::abs(difference) > seekOverSecs || (first && std::abs(difference) > firstSeekOverSecs)) {
-        if (difference > 0 && difference <= seekOverSecs)
-            waitForClock(difference);
-        else
-            seekTo(clockSecs);
+    if (difference > 0 && difference <= seekOverSecs && first && difference > firstWaitOverSecs) {
+        waitForClock(difference);
+        return;
+    }
+    if (std::abs(difference) > seekOverSecs || (first && -difference > firstSeekOverSecs)) {
+        seekTo(clockSecs);
         return;
     }
     const double skew = std::clamp(-difference / settleSecs, -maxSkew, maxSkew);
