@@ -22,10 +22,11 @@ constexpr double settleSecs = 2.0;
 // about a frame at 25 or 30 a second. A film the player has just let go of
 // from its first frame runs a frame ahead.
 constexpr double firstWaitOverSecs = 0.03;
-// And one this far behind is seeked rather than taken up over half a
-// minute of a faster pace: a seek shows its frame ahead of the clock, still,
-// until the clock gets there, which a small lag is not worth.
-constexpr double firstSeekOverSecs = 0.1;
+// And one over a frame behind (a join, opened where the clock was when it
+// was read) is seeked rather than taken up over ten seconds of a faster
+// pace; its seek shows its frame, still, until the clock gets there, which
+// a film just come on screen may well do.
+constexpr double firstSeekOverSecs = 0.05;
 // Reports this many in a row over seekOverSecs off are a stall, seeked away
 // at once; one alone is the player's word from before a load or a seek.
 constexpr int stallReports = 2;

@@ -22,12 +22,19 @@ constexpr int fps = 25;
 constexpr int lengthSecs = 90;
 constexpr int lastFrame = lengthSecs * fps - 1;
 // How many frames the screen may be off the clock: one, as a viewer would
-// see it; a sanitizer build paints a frame late more often than that.
+// see it; and how long the hold has to put a joined film on its frame. A
+// sanitizer build on a loaded machine starts a film some frames late and
+// seeks slowly: there the rows show that the film keeps to the clock's
+// second, and the release build that it keeps to its frame.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr int slack = 3;
+constexpr int slack = 12;
+constexpr int settleMsecs = 8000;
 #else
 constexpr int slack = 1;
+constexpr int settleMsecs = 3000;
 #endif
+// How close to the minute the clock jumps: time to settle, and some to judge.
+constexpr int jumpSecs = settleMsecs / 1000 + 4;
 
 } // namespace
 
@@ -131,7 +138,7 @@ private slots:
             QVERIFY2(number >= startsAt * fps - fps && number <= startsAt * fps + 2 * fps, qPrintable(QString::number(number)));
         if (startsAt > 0) {
             // Its first look puts it on the clock's place.
-            const qint64 settled = first.afterMsecs + 3000;
+            const qint64 settled = first.afterMsecs + settleMsecs;
             QVERIFY(QTest::qWaitFor([&] { return filmMsecs() > settled; }, guardMsecs));
         }
         const qint64 early = worstOver(2000);
@@ -139,7 +146,7 @@ private slots:
 
         // Close to the end without waiting for it: the clock jumps on, and
         // the film follows it.
-        minuteIn(6);
+        minuteIn(jumpSecs);
         qint64 worst = 0;
         int lastSeen = -1;
         qint64 lastSeenAt = 0;
@@ -147,8 +154,8 @@ private slots:
             const numbered::Reading r = numbered::readAgainst([this] { return filmMsecs(); }, pictureArea());
             const int n = numbered::frameIn(r.screen, r.screen.rect());
             if (n >= 0) {
-                // Settled once the clock has had a second and a half to be followed.
-                if (r.beforeMsecs > (lengthSecs - 6) * 1000 + 1500 && std::abs(r.framesOff(n, fps)) > std::abs(worst))
+                // Judged once the film has had its time to follow the clock.
+                if (r.beforeMsecs > (lengthSecs - jumpSecs) * 1000 + settleMsecs && std::abs(r.framesOff(n, fps)) > std::abs(worst))
                     worst = r.framesOff(n, fps);
                 lastSeen = n;
                 lastSeenAt = r.afterMsecs;

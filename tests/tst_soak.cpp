@@ -4,6 +4,7 @@
 // descriptors stay flat.
 
 #include "support.h"
+#include "support/Storage.h"
 
 #include "player/MediaPlayer.h"
 #include "player/MpvCore.h"
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <QThreadPool>
 
 #include <malloc.h>
 
@@ -90,6 +92,8 @@ private slots:
                 rssAfterFilm << residentKiB();
                 heapAfterFilm << heapInUseKiB();
                 if (played == 1) {
+                    // The storage's workers done and gone, as at the end.
+                    QVERIFY(Storage::threads()->waitForDone(guardMsecs));
                     fdsAfterFirst = openDescriptors();
                     threadsAfterFirst = threads();
                 }
@@ -99,6 +103,9 @@ private slots:
             fakeClock.time = fakeClock.time.addSecs(1);
         }
         QCoreApplication::processEvents();
+        // A check of the film's storage still under way holds its file and
+        // its worker; the pool lets its workers go once all are done.
+        QVERIFY(Storage::threads()->waitForDone(guardMsecs));
         const qsizetype fds = openDescriptors();
         const qsizetype threadsAtEnd = threads();
         const auto mib = [](const QList<qint64>& kib) {
