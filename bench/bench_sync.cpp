@@ -141,10 +141,18 @@ int main(int argc, char** argv)
             if (window.isEmpty())
                 QThread::msleep(50);
         }
-        // Four across, two down: the windows overlap, their pictures not.
-        const QPoint place(int(i % 4) * 480, 113 + int(i / 4) * 450);
+        // Three across, three down, apart: each copy raises its window at
+        // the minute, so none may cover another's picture. Read where each
+        // window is.
+        const QPoint place(int(i % 3) * 640, 10 + int(i / 3) * 350);
         run(QStringLiteral("xdotool"), {"windowmove", "--sync", window, QString::number(place.x()), QString::number(place.y())});
-        c.area = QRect(place + QPoint(35, 30), QSize(245, 200));
+        const QString geometry = run(QStringLiteral("xdotool"), {"getwindowgeometry", "--shell", window});
+        const auto value = [&](const char* key) {
+            return geometry.section(QLatin1String(key), 1, 1).section(QLatin1Char('\n'), 0, 0).toInt();
+        };
+        c.area = QRect(QPoint(value("X="), value("Y=")) + QPoint(35, 30), QSize(245, 200));
+        if (c.area.topLeft() != place + QPoint(35, 30))
+            std::printf("   copy %zu is at %d,%d, not %d,%d\n", i, c.area.x() - 35, c.area.y() - 30, place.x(), place.y());
     }
     if (sinceMinute() >= 0)
         std::printf("   the copies took past their minute to start: figures from a late start\n");
