@@ -20,6 +20,8 @@
 #include <QScreen>
 #include <QTemporaryDir>
 
+#include <memory>
+
 #include <xcb/xcb.h>
 
 #include <csignal>
@@ -173,7 +175,9 @@ bool makeSubtitle(const QString& path, qint64 size)
 // The real program, started for a minute moments away.
 class StorageProcessTest : public QObject {
     Q_OBJECT
-    QTemporaryDir dir;
+    // Made once the tests run: a run that only lists them (as the end's
+    // reference program does) ends without destroying anything.
+    std::unique_ptr<QTemporaryDir> dir;
     QString film;
     QProcess program;
     qint64 offsetSecs = 0;
@@ -194,7 +198,7 @@ class StorageProcessTest : public QObject {
         // Timers keep to the real steady clock; only the time of day moves.
         env.insert(QStringLiteral("FAKETIME_DONT_FAKE_MONOTONIC"), QStringLiteral("1"));
         env.insert(QStringLiteral("ASAN_OPTIONS"), env.value(QStringLiteral("ASAN_OPTIONS")) + ":verify_asan_link_order=0");
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir->filePath(QStringLiteral("config")));
         for (const QString& kv : extra)
             env.insert(kv.section(QLatin1Char('='), 0, 0), kv.section(QLatin1Char('='), 1));
         program.setProcessEnvironment(env);
@@ -221,10 +225,11 @@ class StorageProcessTest : public QObject {
 private slots:
     void initTestCase()
     {
-        QVERIFY(dir.isValid());
+        dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir->isValid());
         QVERIFY2(QFile::exists(QString::fromLatin1(fakeTime)), "libfaketime is not installed");
-        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("deljeno")));
-        film = dir.filePath(QStringLiteral("deljeno/film.mkv"));
+        QVERIFY(QDir(dir->path()).mkpath(QStringLiteral("deljeno")));
+        film = dir->filePath(QStringLiteral("deljeno/film.mkv"));
         QVERIFY(makeNumberedFilm(film, 8));
     }
     void cleanup()
@@ -233,9 +238,9 @@ private slots:
             program.kill();
             program.waitForFinished(guardMsecs);
         }
-        QFile::remove(dir.filePath(QStringLiteral("zaglavi")));
-        QFile::remove(dir.filePath(QStringLiteral("zaglavljeno")));
-        QFile::remove(dir.filePath(QStringLiteral("deljeno/film.srt")));
+        QFile::remove(dir->filePath(QStringLiteral("zaglavi")));
+        QFile::remove(dir->filePath(QStringLiteral("zaglavljeno")));
+        QFile::remove(dir->filePath(QStringLiteral("deljeno/film.srt")));
     }
 
     // From 10 s before the minute one of the film's files stops answering:
@@ -267,13 +272,13 @@ private:
     {
         QFETCH(QString, calls);
         QFETCH(bool, subtitle);
-        const QString subtitlePath = dir.filePath(QStringLiteral("deljeno/film.srt"));
+        const QString subtitlePath = dir->filePath(QStringLiteral("deljeno/film.srt"));
         if (subtitle) {
             QFile file(subtitlePath);
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write("1\n00:00:00,000 --> 00:00:05,000\nTitl\n");
         }
-        const QString armed = dir.filePath(QStringLiteral("zaglavi")), stuck = dir.filePath(QStringLiteral("zaglavljeno"));
+        const QString armed = dir->filePath(QStringLiteral("zaglavi")), stuck = dir->filePath(QStringLiteral("zaglavljeno"));
         const QDateTime minute = fakeClockBeforeAMinute();
         start(film, minute, {QStringLiteral(STORAGE_HANG_LIBRARY)},
               {QStringLiteral("PUSTIFILM_HANG_PATH=") + QFileInfo(subtitle ? subtitlePath : film).canonicalFilePath(),
@@ -315,7 +320,7 @@ private:
 
 void StorageProcessTest::aHugeSubtitleIsLeftOut()
 {
-    QVERIFY(makeSubtitle(dir.filePath(QStringLiteral("deljeno/film.srt")), qint64(100) << 20));
+    QVERIFY(makeSubtitle(dir->filePath(QStringLiteral("deljeno/film.srt")), qint64(100) << 20));
     const QDateTime minute = fakeClockBeforeAMinute();
     start(film, minute, {});
     QVERIFY(!findWindow(QStringLiteral("Form1")).isEmpty());
@@ -350,16 +355,22 @@ void StorageProcessTest::aHugeSubtitleIsLeftOut()
 // The player in the test's own windows, for what its menu says.
 class StorageMenuTest : public FormsFixture {
     Q_OBJECT
-    QTemporaryDir dir;
+    std::unique_ptr<QTemporaryDir> dir;
 
 private slots:
+    void initTestCase()
+    {
+        dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir->isValid());
+    }
+
     // The subtitle too large to use is named in the track menu, under
     // Titl, not to be chosen; the film plays.
     void aHugeSubtitleIsSaidInTheMenu()
     {
-        const QString film = dir.filePath(QStringLiteral("film.mkv"));
+        const QString film = dir->filePath(QStringLiteral("film.mkv"));
         QVERIFY(makeNumberedFilm(film, 8));
-        QVERIFY(makeSubtitle(dir.filePath(QStringLiteral("film.srt")), qint64(11) << 20));
+        QVERIFY(makeSubtitle(dir->filePath(QStringLiteral("film.srt")), qint64(11) << 20));
         MediaPlayer* player = Form1->plejer;
         auto error = dismissNextError();
         player->setURL(film);
