@@ -94,6 +94,7 @@ private slots:
                 if (played == 1) {
                     // The storage's workers done and gone, as at the end.
                     QVERIFY(Storage::threads()->waitForDone(guardMsecs));
+                    QVERIFY(QThreadPool::globalInstance()->waitForDone(guardMsecs));
                     fdsAfterFirst = openDescriptors();
                     threadsAfterFirst = threads();
                 }
@@ -106,6 +107,8 @@ private slots:
         // A check of the film's storage still under way holds its file and
         // its worker; the pool lets its workers go once all are done.
         QVERIFY(Storage::threads()->waitForDone(guardMsecs));
+        // And the player's own work off the window's thread.
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(guardMsecs));
         const qsizetype fds = openDescriptors();
         const qsizetype threadsAtEnd = threads();
         const auto mib = [](const QList<qint64>& kib) {
