@@ -58,10 +58,9 @@ void ClockHold::start(qint64 zeroMsecs)
     m_judgeAtMsecs = clockMsecs() + firstJudgeMsecs;
 }
 
-void ClockHold::stop() noexcept
+void ClockHold::letGo() noexcept
 {
-    if (!m_active)
-        return;
+    // Off, and a film waiting for the clock let go on.
     m_active = false;
     m_due->stop();
     m_waiting = false;
@@ -69,6 +68,13 @@ void ClockHold::stop() noexcept
         m_target = -1;
         m_core->releaseForClock();
     }
+}
+
+void ClockHold::stop() noexcept
+{
+    if (!m_active)
+        return;
+    letGo();
     quietly([this] { setSpeed(1); });
 }
 
@@ -262,12 +268,6 @@ void ClockHold::quietly(const std::function<void()>& step) noexcept
     try {
         step();
     } catch (const std::exception&) {
-        m_active = false;
-        m_due->stop();
-        m_waiting = false;
-        if (m_target >= 0) {
-            m_target = -1;
-            m_core->releaseForClock();
-        }
+        letGo();
     }
 }

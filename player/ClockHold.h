@@ -46,6 +46,7 @@ private:
     void seekTo(double clockSecs);
     void seekDue() noexcept;
     void seekOnOrGoOn();
+    void letGo() noexcept;
     void quietly(const std::function<void()>& step) noexcept;
     void setSpeed(double speed);
     qint64 clockMsecs() const;
