@@ -121,8 +121,8 @@ signals:
     void fileLoaded();
     void tracksChanged();
     // The load is over; failure is the player's reason when it could not
-    // be played, else empty.
-    void fileEnded(qint64 load, const QString& failure);
+    // be played, else empty. atEnd: it played on to the end of its file.
+    void fileEnded(qint64 load, const QString& failure, bool atEnd);
     // A command the player accepted at first and then refused: the text
     // for the error box.
     void failed(const QString& message);

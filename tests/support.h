@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProcess>
 #include <QTest>
 #include <QTimer>
 
@@ -33,6 +34,16 @@
 // Clicks as the user does, so what a handler raises reaches the
 // application's error box.
 inline void click(QWidget* button) { QTest::mouseClick(button, Qt::LeftButton); }
+
+// A film made for the test, quietly, over any file of that name.
+inline bool ffmpeg(const QStringList& arguments)
+{
+    QProcess p;
+    p.start(QStringLiteral("ffmpeg"), QStringList{QStringLiteral("-nostdin"), QStringLiteral("-loglevel"),
+                                                 QStringLiteral("error"), QStringLiteral("-y")} + arguments);
+    // Not a wait for the program: a 4K film takes a few seconds to make.
+    return p.waitForFinished(4 * guardMsecs) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
 
 // The frame the view drew last: the one it holds in its own buffer (prepared
 // out of sight, or copied onto a surface that does not take it straight), or

@@ -21,15 +21,6 @@ namespace {
 
 constexpr int filmWidth = 3840, filmHeight = 2160;
 
-bool ffmpeg(const QStringList& arguments)
-{
-    QProcess p;
-    p.start(QStringLiteral("ffmpeg"), QStringList{QStringLiteral("-nostdin"), QStringLiteral("-loglevel"),
-                                                 QStringLiteral("error"), QStringLiteral("-y")} + arguments);
-    // Not a wait for the program: a 4K film takes a few seconds to make.
-    return p.waitForFinished(4 * guardMsecs) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
 // Where the picture lies in the view: letterboxed by black, its own edge magenta.
 QRect pictureIn(const QImage& shot)
 {

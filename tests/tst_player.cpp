@@ -34,14 +34,6 @@
 namespace {
 QStringList waitingCalls;
 
-// A film made for the test, quietly, over any file of that name.
-int ffmpeg(const QStringList& arguments)
-{
-    return QProcess::execute(QStringLiteral("ffmpeg"), QStringList{QStringLiteral("-nostdin"), QStringLiteral("-loglevel"),
-                                                                   QStringLiteral("error"), QStringLiteral("-y")}
-                                                           + arguments);
-}
-
 void noteCall(const char* name)
 {
     if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread())
@@ -472,17 +464,15 @@ private slots:
         QTemporaryDir dir;
         const QString film = dir.filePath(QStringLiteral("pruge.mkv"));
         const QString rgb = dir.filePath(QStringLiteral("pruge.rgb"));
-        QCOMPARE(ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+        QVERIFY(ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
                          QStringLiteral("smptebars=size=320x240:rate=25"), QStringLiteral("-t"), QStringLiteral("2"),
                          QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-c:v"),
                          QStringLiteral("libx264"), QStringLiteral("-qp"), QStringLiteral("0"),
-                         QStringLiteral("-colorspace"), QStringLiteral("smpte170m"), film}),
-                 0);
-        QCOMPARE(ffmpeg({QStringLiteral("-i"), film, QStringLiteral("-frames:v"), QStringLiteral("1"),
+                         QStringLiteral("-colorspace"), QStringLiteral("smpte170m"), film}));
+        QVERIFY(ffmpeg({QStringLiteral("-i"), film, QStringLiteral("-frames:v"), QStringLiteral("1"),
                          QStringLiteral("-vf"),
                          QStringLiteral("scale=in_color_matrix=bt601:in_range=tv:out_range=pc,format=rgb24"),
-                         QStringLiteral("-f"), QStringLiteral("rawvideo"), rgb}),
-                 0);
+                         QStringLiteral("-f"), QStringLiteral("rawvideo"), rgb}));
         QFile file(rgb);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray ref = file.readAll();
@@ -529,11 +519,10 @@ private slots:
         QFETCH(QString, how);
         QTemporaryDir dir;
         const QString film = dir.filePath(QStringLiteral("prvi.mkv"));
-        QCOMPARE(ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+        QVERIFY(ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
                          QStringLiteral("color=c=blue:size=160x120:rate=25:duration=2"), QStringLiteral("-vf"),
                          QStringLiteral("drawbox=c=red:t=fill:enable='eq(n,0)'"), QStringLiteral("-pix_fmt"),
-                         QStringLiteral("yuv420p"), QStringLiteral("-c:v"), QStringLiteral("libx264"), film}),
-                 0);
+                         QStringLiteral("yuv420p"), QStringLiteral("-c:v"), QStringLiteral("libx264"), film}));
         // Played, then played again after a stop, three times.
         for (int round = 0; round < 3; ++round) {
             QColor first;
@@ -671,10 +660,9 @@ private slots:
         QFETCH(bool, prepared);
         QTemporaryDir dir;
         const QString red = dir.filePath(QStringLiteral("crveni.avi"));
-        QCOMPARE(ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+        QVERIFY(ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
                          QStringLiteral("color=c=red:size=320x240:rate=25"), QStringLiteral("-t"), QStringLiteral("5"),
-                         QStringLiteral("-c:v"), QStringLiteral("mpeg4"), red}),
-                 0);
+                         QStringLiteral("-c:v"), QStringLiteral("mpeg4"), red}));
         // The share of the frame shown that is red.
         const auto redShare = [this] {
             const QImage& frame = heldFrame(playerPart<VideoView>(player()));

@@ -384,14 +384,10 @@ private slots:
         QFETCH(bool, prepared);
         QTemporaryDir dir;
         const QString film = dir.filePath(QStringLiteral("prvi.mkv"));
-        QCOMPARE(QProcess::execute(QStringLiteral("ffmpeg"),
-                                   {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-                                    QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"),
-                                    QStringLiteral("-i"), QStringLiteral("color=c=blue:size=320x240:rate=25:duration=5"),
-                                    QStringLiteral("-vf"), QStringLiteral("drawbox=c=red:t=fill:enable='eq(n,0)'"),
-                                    QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-c:v"),
-                                    QStringLiteral("libx264"), film}),
-                 0);
+        QVERIFY(ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                         QStringLiteral("color=c=blue:size=320x240:rate=25:duration=5"), QStringLiteral("-vf"),
+                         QStringLiteral("drawbox=c=red:t=fill:enable='eq(n,0)'"), QStringLiteral("-pix_fmt"),
+                         QStringLiteral("yuv420p"), QStringLiteral("-c:v"), QStringLiteral("libx264"), film}));
         Form1->film = film;
         QScreen* screen = Form1->screen();
         const QSize screenPixels = (QSizeF(screen->geometry().size()) * screen->devicePixelRatio()).toSize();
