@@ -464,6 +464,14 @@ void TForm1::setUpArmedPanel()
     // the player's play button, its keys.
     connectGuarded(plejer, &MediaPlayer::filmOnScreenChanged, this, &TForm1::updateArmedPanel);
     connect(plejer, &MediaPlayer::mutedChanged, m_armedPanel, &ArmedPanel::setMuted);
+    connectGuarded(plejer, &MediaPlayer::playAsked, this, [](TForm1* form) {
+        // The film chosen, else the one that played last, else one to find.
+        const QString next = !form->film.isEmpty() ? form->film : form->plejer->URL();
+        if (next.isEmpty())
+            form->Button1Click();
+        else
+            form->plejer->setURL(next);
+    });
     m_armedPanel->setMuted(plejer->isMuted());
     setAcceptDrops(true);
     updateArmedPanel();

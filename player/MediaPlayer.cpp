@@ -19,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -79,6 +80,7 @@ MediaPlayer::MediaPlayer(QWidget* parent)
     connectGuarded(m_core, &MpvCore::idleChanged, this, &MediaPlayer::idleChanged);
     connectGuarded(m_core, &MpvCore::failed, this, [](MediaPlayer*, const QString& message) { throw Error(message); });
     connect(m_core, &MpvCore::fileLoaded, this, &MediaPlayer::fileLoaded);
+    connect(m_core, &MpvCore::soundOutputChanged, this, &MediaPlayer::showPlaying);
     connect(m_core, &MpvCore::positionChanged, this, [this](double seconds) {
         m_position = seconds;
         if (!m_loads->hidden()) {
@@ -133,6 +135,24 @@ MediaPlayer::MediaPlayer(QWidget* parent)
         if (!p->m_idle && !(p->m_loads->hidden() && p->m_view->heldSize() == p->preparedPixels()))
             p->renderFrame();
     });
+    m_soundNote = new QLabel(QStringLiteral("Zvuk se ne čuje: nema zvučnog izlaza."), m_view);
+    m_soundNote->setObjectName(QStringLiteral("soundNote"));
+    m_soundNote->setWordWrap(true);
+    m_soundNote->setAlignment(Qt::AlignCenter);
+    m_soundNote->setMargin(6);
+    m_soundNote->setAutoFillBackground(true);
+    QPalette note = m_soundNote->palette();
+    note.setColor(QPalette::Window, QColor(0, 0, 0, 200));
+    note.setColor(QPalette::WindowText, Qt::white);
+    m_soundNote->setPalette(note);
+    m_soundNote->hide();
+    connect(m_view, &VideoView::surfaceChanged, m_soundNote, [this] {
+        m_soundNote->setGeometry(0, 0, m_view->width(), m_soundNote->heightForWidth(m_view->width()));
+    });
+    m_soundNoteShown = new QTimer(this);
+    m_soundNoteShown->setSingleShot(true);
+    m_soundNoteShown->setInterval(5000);
+    connect(m_soundNoteShown, &QTimer::timeout, m_soundNote, &QWidget::hide);
     m_openLimit = new QTimer(this);
     m_openLimit->setSingleShot(true);
     connectGuarded(m_openLimit, &QTimer::timeout, this, &MediaPlayer::openTimedOut);
@@ -379,6 +399,7 @@ void MediaPlayer::loadFile(const QString& path, double startSecs)
     // Black until the new film's own first frame, never the last one's.
     m_view->clear();
     m_loads->started(load, path);
+    m_soundSaid = false;
     m_idle = false;
     m_stopped = false;
     showPlaying();
@@ -476,8 +497,7 @@ void MediaPlayer::playPause()
 {
     m_hold->stop();
     if (m_idle || m_loads->hidden()) {
-        if (!m_url.isEmpty())
-            setURL(m_url);
+        emit playAsked();
         return;
     }
     setPaused(!m_paused);
@@ -520,10 +540,27 @@ bool MediaPlayer::isPlaying() const { return !m_idle && !m_paused && !m_loads->h
 
 bool MediaPlayer::isFilmOnScreen() const { return isShowingFilm() && !m_url.isEmpty(); }
 
+void MediaPlayer::showSoundNote()
+{
+    // Once a film, over its picture for a few seconds: where everyone
+    // watching looks, in the window or fullscreen.
+    if (!isShowingFilm()) {
+        m_soundNote->hide();
+        return;
+    }
+    if (!m_core->hasNoSoundOutput() || std::exchange(m_soundSaid, true))
+        return;
+    m_soundNote->setGeometry(0, 0, m_view->width(), m_soundNote->heightForWidth(m_view->width()));
+    m_soundNote->show();
+    m_soundNote->raise();
+    m_soundNoteShown->start();
+}
+
 void MediaPlayer::showPlaying()
 {
     const bool playing = isPlaying();
     m_bar->setPlaying(playing);
+    showSoundNote();
     if (playing != m_shownPlaying) {
         m_shownPlaying = playing;
         emit playingChanged(playing);

@@ -12,6 +12,7 @@ class AutoHide;
 class ClockHold;
 class ControlBar;
 class FilmLoads;
+class QLabel;
 class MediaPlayer;
 class MpvCore;
 class TrackMenu;
@@ -102,6 +103,8 @@ signals:
     void playingChanged(bool playing);
     void filmOnScreenChanged(bool onScreen);
     void mutedChanged(bool muted);
+    // Play was pressed with no film on screen: the window says which.
+    void playAsked();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -143,6 +146,8 @@ private:
     void connectTracks();
     // Shows whether a film plays, in the bar and to whoever listens.
     void showPlaying();
+    // Says over the picture that the film's sound is heard nowhere.
+    void showSoundNote();
 
     MpvCore* m_core;
     ClockHold* m_hold;
@@ -158,6 +163,9 @@ private:
     std::unique_ptr<FilmLoads> m_loads;
     std::unique_ptr<Opening> m_opening;
     QTimer* m_openLimit;
+    QLabel* m_soundNote;
+    QTimer* m_soundNoteShown;
+    bool m_soundSaid = false;
     // The clock the film being opened for setURL is held to once it plays.
     std::optional<qint64> m_clockZero;
     QRect m_embeddedGeometry;

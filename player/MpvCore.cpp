@@ -123,7 +123,7 @@ MpvCore::MpvCore(QObject* parent) : QObject(parent)
                                 {"volume", MPV_FORMAT_DOUBLE}, {"mute", MPV_FORMAT_FLAG},
                                 {"frame-drop-count", MPV_FORMAT_INT64}, {"decoder-frame-drop-count", MPV_FORMAT_INT64},
                                 {"track-list", MPV_FORMAT_NODE}, {"sub-text", MPV_FORMAT_STRING},
-                                {"video-out-params", MPV_FORMAT_NODE}})
+                                {"video-out-params", MPV_FORMAT_NODE}, {"current-ao", MPV_FORMAT_STRING}})
         check(mpv_observe_property(m_handle, 0, name, format), QStringLiteral("Plejer ne javlja stanje"));
     // Each film waits, once opened, until its picture's turn is known.
     check(mpv_hook_add(m_handle, 0, "on_preloaded", 0), QStringLiteral("Plejer ne javlja stanje"));

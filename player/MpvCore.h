@@ -69,6 +69,8 @@ public:
     void setVolume(double volume);
     double volume() const { return m_volume; }
     int droppedFrames() const { return int(m_droppedOutput + m_droppedDecoder); }
+    // The film's sound plays to no output that is heard.
+    bool hasNoSoundOutput() const { return m_noSoundOutput; }
 
     // An audio track or a subtitle of the film, as the player lists it.
     struct Track {
@@ -120,6 +122,7 @@ signals:
     void muteChanged(bool muted);
     void fileLoaded();
     void tracksChanged();
+    void soundOutputChanged();
     // The load is over; failure is the player's reason when it could not
     // be played, else empty. atEnd: it played on to the end of its file.
     void fileEnded(qint64 load, const QString& failure, bool atEnd);
@@ -216,6 +219,7 @@ private:
     bool m_clockHolding = false;
     QList<Track> m_tracks;
     QString m_subtitleText;
+    bool m_noSoundOutput = false;
     // Films let go on from their hook, off this thread.
     QList<QFuture<void>> m_hooks;
     // How each film's picture is turned, by load, as its hook found it off

@@ -202,7 +202,14 @@ void MpvCore::propertyChanged(const void* data)
         m_subtitleText = has && prop->format == MPV_FORMAT_STRING ? QString::fromUtf8(*static_cast<char**>(prop->data)) : QString();
     else if (name == "track-list")
         readTracks(has && prop->format == MPV_FORMAT_NODE ? prop->data : nullptr);
-    else if (name == "video-out-params")
+    else if (name == "current-ao") {
+        // The sound went to the output that plays nothing: no other worked.
+        const bool none = has && prop->format == MPV_FORMAT_STRING && qstrcmp(*static_cast<char**>(prop->data), "null") == 0;
+        if (none != m_noSoundOutput) {
+            m_noSoundOutput = none;
+            emit soundOutputChanged();
+        }
+    } else if (name == "video-out-params")
         pictureChanged(has && prop->format == MPV_FORMAT_NODE ? prop->data : nullptr);
 }
 

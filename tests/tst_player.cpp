@@ -735,6 +735,98 @@ private slots:
                 QVERIFY2(!QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name).isEmpty(),
                          w->metaObject()->className());
     }
+
+    // Play with nothing on screen plays the film chosen in the window, else
+    // the one that played last; with neither, it offers the file dialog.
+    void playWithNothingOnScreen_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("last");
+        QTest::addColumn<QString>("plays");
+        const QString clip = QStringLiteral(TEST_MEDIA_DIR "/clip.avi"), other = QStringLiteral(TEST_MEDIA_DIR "/long.avi");
+        QTest::newRow("chosen") << clip << QString() << clip;
+        QTest::newRow("chosen after another played") << clip << other << clip;
+        QTest::newRow("the last again") << QString() << other << other;
+        QTest::newRow("nothing: the dialog") << QString() << QString() << QString();
+    }
+    void playWithNothingOnScreen()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QString, last);
+        QFETCH(QString, plays);
+        if (!last.isEmpty()) {
+            player()->setURL(last);
+            QTRY_VERIFY(player()->framesDrawn() > 0);
+            click(bar()->stopButton());
+            QVERIFY(!player()->isShowingFilm());
+        }
+        Form1->film = chosen;
+        auto dialog = answerFileDialog(QString());
+        auto error = dismissNextError();
+        const int before = player()->framesDrawn();
+        click(bar()->playButton());
+        if (plays.isEmpty()) {
+            QTRY_VERIFY(dialog->seen);
+            QVERIFY(!player()->isShowingFilm());
+        } else {
+            QTRY_VERIFY(player()->framesDrawn() > before && player()->isPlaying());
+            QCOMPARE(player()->URL(), plays);
+            QVERIFY(!dialog->seen);
+        }
+        QVERIFY(!error->seen);
+    }
+
+    // A film whose sound is heard nowhere (no sound server, no card: the
+    // player falls back to the output that plays nothing) says so over its
+    // picture, once; a film without sound says nothing of it.
+    void noSoundOutputIsSaidOverThePicture_data()
+    {
+        QTest::addColumn<QString>("film");
+        QTest::addColumn<bool>("said");
+        QTest::newRow("with sound") << QStringLiteral(TEST_MEDIA_DIR "/clip.avi") << true;
+        QTest::newRow("without sound") << QStringLiteral(TEST_MEDIA_DIR "/long.avi") << false;
+    }
+    void noSoundOutputIsSaidOverThePicture()
+    {
+        QFETCH(QString, film);
+        QFETCH(bool, said);
+        if (QFileInfo::exists(QStringLiteral("/dev/snd")))
+            QSKIP("this machine has a sound card: the player finds an output");
+        // Nor a sound server of the session the test runs in.
+        qputenv("PULSE_SERVER", "unix:/nonexistent");
+        qputenv("PIPEWIRE_REMOTE", "nonexistent");
+        auto* note = player()->findChild<QLabel*>(QStringLiteral("soundNote"));
+        QVERIFY(note);
+        auto error = dismissNextError();
+        player()->setURL(film);
+        QTRY_VERIFY(player()->framesDrawn() > 3 && player()->position() > 0.5);
+        QVERIFY(!error->seen);
+        if (!said) {
+            QVERIFY(!note->isVisible());
+            click(bar()->stopButton());
+            return;
+        }
+        QVERIFY(note->isVisible());
+        QCOMPARE(note->text(), QStringLiteral("Zvuk se ne čuje: nema zvučnog izlaza."));
+        // On the screen, over the picture: white letters on dark.
+        VideoView* view = playerPart<VideoView>(player());
+        const QPoint at = view->mapToGlobal(QPoint(0, 0));
+        const auto noteOnScreen = [&] {
+            const QImage strip = view->screen()->grabWindow(0, at.x(), at.y(), view->width(), note->height()).toImage();
+            int white = 0, dark = 0;
+            for (int y = 0; y < strip.height(); ++y)
+                for (int x = 0; x < strip.width(); ++x) {
+                    const int grey = qGray(strip.pixel(x, y));
+                    white += grey > 200;
+                    dark += grey < 60;
+                }
+            return white > 20 && dark > strip.width() * strip.height() / 2;
+        };
+        QTRY_VERIFY(noteOnScreen());
+        // Gone with the film.
+        click(bar()->stopButton());
+        QVERIFY(!note->isVisible());
+    }
 };
 
 PUSTIFILM_TEST_MAIN(PlayerTest)

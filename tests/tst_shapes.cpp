@@ -183,7 +183,15 @@ class ShapesTest : public FormsFixture {
     }
 
     // What the view paints, and what the X server holds for it.
-    QImage painted() { return playerPart<VideoView>(player())->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+    // What the view itself draws, not a note shown over it.
+    QImage painted()
+    {
+        VideoView* view = playerPart<VideoView>(player());
+        QImage shot(view->size() * view->devicePixelRatio(), QImage::Format_RGB32);
+        shot.setDevicePixelRatio(view->devicePixelRatio());
+        view->render(&shot, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+        return shot;
+    }
     QImage onScreen()
     {
         VideoView* view = playerPart<VideoView>(player());
