@@ -17,7 +17,8 @@ suite_bus_daemons() {
   for process in /proc/[0-9]*; do
     case "$(cat "$process/comm" 2>/dev/null)" in
       dbus-daemon | dbus-launch)
-        tr '\0' '\n' <"$process/environ" 2>/dev/null | grep -qx "PUSTIFILM_SUITE=$PUSTIFILM_SUITE" &&
+        # A process gone since it was listed has no environment to read.
+        { tr '\0' '\n' <"$process/environ"; } 2>/dev/null | grep -qx "PUSTIFILM_SUITE=$PUSTIFILM_SUITE" &&
           echo "${process#/proc/}" ;;
     esac
   done
