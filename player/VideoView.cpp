@@ -121,9 +121,6 @@ void VideoView::clear()
 
 std::optional<QImage> VideoView::surfacePixels(const QRegion& painted) const
 {
-    // As on a surface that does not take it: for comparing the two.
-    if (qEnvironmentVariableIsSet("PUSTIFILM_COPY_FRAMES"))
-        return {};
     QPoint offset;
     QPaintDevice* device = redirected(&offset);
     QBackingStore* store = backingStore();

@@ -15,7 +15,6 @@
 #include <QLabel>
 #include <QProcess>
 #include <QRandomGenerator>
-#include <QScopeGuard>
 #include <QScreen>
 #include <QSlider>
 #include <QStyleOptionSlider>
@@ -440,21 +439,21 @@ private slots:
         const QImage straight = onScreen();
         QVERIFY(!view->holdsFrame());
 
-        // The same frame again, into the view's own buffer and copied, as on
-        // a surface that does not take it straight.
-        qputenv("PUSTIFILM_COPY_FRAMES", "1");
-        const auto restore = qScopeGuard([] { qunsetenv("PUSTIFILM_COPY_FRAMES"); });
-        view->repaint();
+        // The same frame again, painted over its top half only (as when a
+        // window over it goes away): rendered into the view's own buffer
+        // and copied, as on a surface that does not take it straight.
+        const QRect top(0, 0, view->width(), view->height() / 2);
+        view->repaint(top);
         QVERIFY(view->holdsFrame());
-        const QImage copied = onScreen();
-        QCOMPARE(copied.size(), straight.size());
+        const QImage copied = onScreen().copy(top);
+        QCOMPARE(copied.size(), top.size());
         // The bars themselves, not black: seven colours (or their edges) across the top.
         QHash<QRgb, int> colours;
         for (int x = 0; x < copied.width(); ++x)
             ++colours[copied.pixel(x, copied.height() / 4) & 0xe0e0e0];
         colours.removeIf([&](const auto& colour) { return colour.value() < copied.width() / 20 || colour.key() == 0; });
         QVERIFY2(colours.size() >= 7, qPrintable(QStringLiteral("%1 bar colours").arg(colours.size())));
-        QVERIFY(straight == copied);
+        QVERIFY(straight.copy(top) == copied);
         player()->setFullScreenMode(false);
     }
 
