@@ -134,11 +134,11 @@ void TForm1::takeFilm(const QUrl& url)
     const QFileInfo info(*path);
 
     film = QDir::cleanPath(info.absoluteFilePath());
-    // The dialog then opens on a filter that lists this file.
-    const QStringList parts = property("openDialogFilter").toString().split(QLatin1Char('|'));
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
-        if (QDir::match(QString(parts[i + 1]).replace(QStringLiteral("*.*"), QStringLiteral("*")), info.fileName())) {
-            m_filterIndex = int(i / 2);
+    // The dialog then opens on a filter that lists this file: its patterns
+    // are in its last parentheses, as Qt reads them.
+    for (int i = 0; i < m_nameFilters.size(); ++i)
+        if (QDir::match(m_nameFilters[i].section(QLatin1Char('('), -1).chopped(1), info.fileName())) {
+            m_filterIndex = i;
             break;
         }
     updateArmedPanel();

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QSlider>
 #include <QSortFilterProxyModel>
+#include <QUrl>
 #include <QMimeData>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -89,6 +90,15 @@ private slots:
         onNextModal<QFileDialog>(remember);
         click(Form1->Button1);
         QCOMPARE(offered, filters[1]);
+
+        // A film named outside the dialog (a drop, the command line): the
+        // filter that lists it.
+        for (const auto& [name, filter] : {std::pair{"cetvrti.avi", 0}, {"peti.mkv", 2}, {"sesti.mpeg", 1}}) {
+            Form1->takeFilm(QUrl::fromLocalFile(makeFile(QString::fromLatin1(name))));
+            onNextModal<QFileDialog>(remember);
+            click(Form1->Button1);
+            QCOMPARE(offered, filters[filter]);
+        }
     }
 
     void nameFilters_data()
