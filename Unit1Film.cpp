@@ -128,9 +128,13 @@ void TForm1::takeFilm(const QUrl& url)
     };
     if (!path)
         refuse(QStringLiteral("to nije fajl na ovom računaru"));
-    // What the player would refuse at the minute is said now.
-    if (const QString problem = checkFilm(*path).problem; !problem.isEmpty())
-        refuse(problem);
+    // What the player would refuse at the minute is said now; a share
+    // that does not answer is said too, and holds the window no longer.
+    const std::optional<FilmCheck> checked = checkFilmWithin(*path, Storage::limitMsecs);
+    if (!checked)
+        refuse(QStringLiteral("disk na kom je ne odgovara"));
+    if (!checked->problem.isEmpty())
+        refuse(checked->problem);
     const QFileInfo info(*path);
 
     film = QDir::cleanPath(info.absoluteFilePath());
@@ -146,6 +150,9 @@ void TForm1::takeFilm(const QUrl& url)
 }
 
 namespace {
+
+// How long a drop's source waits for the film's checks at most.
+constexpr int dropAnswerMsecs = 200;
 
 // Copy where the source offers it, else Link; never Move, after which some
 // file managers delete the original.
@@ -184,7 +191,10 @@ void TForm1::dropEvent(QDropEvent* event)
         // A drop that will be refused is answered with no action, so the
         // source keeps its file whatever it offered.
         const std::optional<QString> path = urls.size() == 1 ? localFilmPath(urls.constFirst()) : std::nullopt;
-        if (path && checkFilm(*path).problem.isEmpty()) {
+        // Its source waits for the answer: a share slow to answer is taken
+        // as it is, and the film's own checks then say what they find.
+        const std::optional<FilmCheck> checked = path ? checkFilmWithin(*path, dropAnswerMsecs) : std::nullopt;
+        if (path && (!checked || checked->problem.isEmpty())) {
             answerDrag(event);
         } else {
             event->setDropAction(Qt::IgnoreAction);

@@ -7,6 +7,16 @@ namespace {
 constexpr int answerAtOnceMsecs = 100;
 } // namespace
 
+std::optional<FilmCheck> checkFilmWithin(const QString& path, int msecs)
+{
+    std::optional<FilmCheck> checked;
+    QObject receiver;
+    Storage::Call<FilmCheck> call(&receiver, [path](const auto&) { return checkFilm(path); },
+                                  [&checked](FilmCheck check) { checked = std::move(check); });
+    call.wait(msecs);
+    return checked;
+}
+
 FilmProbe::FilmProbe(QObject* parent) : QObject(parent), m_limit(new QTimer(this))
 {
     m_limit->setSingleShot(true);

@@ -12,6 +12,10 @@
 
 class QTimer;
 
+// The checks of path, made off the GUI thread and waited for msecs at most:
+// nothing when its storage has not answered by then.
+std::optional<FilmCheck> checkFilmWithin(const QString& path, int msecs);
+
 // The state of a film's path, looked at off the GUI thread, for what the
 // window says of it: a path on a share that hangs keeps one look waiting,
 // and is said to be unreadable once the look has waited past the limit.

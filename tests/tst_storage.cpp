@@ -30,13 +30,14 @@
 namespace {
 
 constexpr int fps = 10;
-// How far ahead of the minute the program is started, and how late after
-// the limit the error box may come on a busy machine.
+// How far ahead of the minute the program is started (it must be up 10 s
+// before it, when the share hangs, also on a machine busy with other work),
+// and how late after the limit the error box may come on a busy machine.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr int leadSecs = 40;
 constexpr int slackMsecs = 6000;
 #else
-constexpr int leadSecs = 15;
+constexpr int leadSecs = 22;
 constexpr int slackMsecs = 1500;
 #endif
 // The storage's limit, as the program keeps it.
@@ -190,6 +191,7 @@ class StorageProcessTest : public QObject {
         offsetSecs = now.secsTo(minute.addSecs(-leadSecs));
         return minute;
     }
+    // An invalid minute: the film alone on the command line.
     void start(const QString& filmPath, const QDateTime& minute, const QStringList& preload, const QStringList& extra = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -203,7 +205,8 @@ class StorageProcessTest : public QObject {
             env.insert(kv.section(QLatin1Char('='), 0, 0), kv.section(QLatin1Char('='), 1));
         program.setProcessEnvironment(env);
         program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        program.start(QStringLiteral(PUSTIFILM_BINARY), {"--at", minute.toString(QStringLiteral("hh:mm")), filmPath});
+        program.start(QStringLiteral(PUSTIFILM_BINARY), minute.isValid() ? QStringList{"--at", minute.toString(QStringLiteral("hh:mm")), filmPath}
+                                                                         : QStringList{filmPath});
         QVERIFY(program.waitForStarted(guardMsecs));
     }
     void endIt(const QString& window)
@@ -253,6 +256,26 @@ private slots:
     void aHungStorageThenClosing() { hangThenEnd(false); }
     void aHungStorageThenSigterm_data() { hangs(); }
     void aHungStorageThenSigterm() { hangThenEnd(true); }
+
+    // A film named on the command line whose share hangs already: the
+    // window comes up, the box says the disk does not answer, and SIGTERM
+    // ends the program at once.
+    void aFilmOnAHungShareNamedOnTheCommandLine()
+    {
+        const QString armed = dir->filePath(QStringLiteral("zaglavi")), stuck = dir->filePath(QStringLiteral("zaglavljeno"));
+        {
+            QFile arm(armed);
+            QVERIFY(arm.open(QIODevice::WriteOnly));
+        }
+        start(film, QDateTime(), {QStringLiteral(STORAGE_HANG_LIBRARY)},
+              {QStringLiteral("PUSTIFILM_HANG_PATH=") + QFileInfo(film).canonicalFilePath(), QStringLiteral("PUSTIFILM_HANG_CALLS=stat"),
+               QStringLiteral("PUSTIFILM_HANG_ARMED=") + armed, QStringLiteral("PUSTIFILM_HANG_NOTE=") + stuck});
+        QVERIFY(!findWindow(QStringLiteral("Form1")).isEmpty());
+        QVERIFY2(!findWindow(QStringLiteral("Pustifilm")).isEmpty(), "no box");
+        QVERIFY(QFileInfo::exists(stuck));
+        QVERIFY(dismissBoxes(QStringLiteral("Pustifilm")));
+        endIt({});
+    }
 
     // A 100 MB subtitle beside the film: the film starts at its minute, and
     // the program holds no more memory once it has ended than before.
