@@ -33,8 +33,9 @@ inline bool makeFilm(const QString& path, int seconds, int fps)
                  {"-loglevel", "error", "-y", "-f", "lavfi", "-i",
                   QStringLiteral("color=c=gray:size=320x240:rate=%1:duration=%2").arg(fps).arg(seconds), "-vf",
                   QStringLiteral("format=gray,geq=lum='%1'").arg(cells), "-pix_fmt", "yuv420p", "-c:v", "ffv1", path});
-    // Long films take a while to paint, pixel by pixel.
-    return ffmpeg.waitForFinished(guardMsecs + seconds * 200) && ffmpeg.exitStatus() == QProcess::NormalExit
+    // Long films take a while to paint, pixel by pixel, the more so on a
+    // machine busy with other work: a guard, not a measure.
+    return ffmpeg.waitForFinished(4 * guardMsecs + seconds * 1000) && ffmpeg.exitStatus() == QProcess::NormalExit
         && ffmpeg.exitCode() == 0;
 }
 

@@ -20,10 +20,8 @@
 // time.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr int exitWithinMsecs = 5000;
-constexpr int startWithinMsecs = 60000;
 #else
 constexpr int exitWithinMsecs = 1000;
-constexpr int startWithinMsecs = 10000;
 #endif
 
 // The first visible window with exactly this title, looked for at least

@@ -77,7 +77,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] {
             return program.state() == QProcess::NotRunning
                    || !(box = findWindow(QStringLiteral("Application Error"), 0)).isEmpty();
-        }, startWithinMsecs));
+        }, guardMsecs));
         QVERIFY2(!box.isEmpty(), program.readAllStandardError().constData());
         QVERIFY(findWindow(QStringLiteral("Form1"), 0).isEmpty());
         xdotool({"windowfocus", "--sync", box});

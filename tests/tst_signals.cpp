@@ -55,7 +55,7 @@ private slots:
         program.setProcessChannelMode(QProcess::ForwardedChannels);
         program.start(QStringLiteral(PUSTIFILM_BINARY), {QStringLiteral(TEST_MEDIA_DIR "/long.avi")});
         QVERIFY(program.waitForStarted());
-        const QString main = findWindow(QStringLiteral("Form1"), startWithinMsecs);
+        const QString main = findWindow(QStringLiteral("Form1"), guardMsecs);
         QVERIFY(!main.isEmpty());
 
         // Armed two hours from now, typed over the preset hour, which the
@@ -110,7 +110,7 @@ private slots:
         QProcess search;
         search.setProcessEnvironment(env);
         search.start(QStringLiteral("xdotool"), {"search", "--sync", "--name", "^Form1$"});
-        QVERIFY(search.waitForFinished(startWithinMsecs) && search.exitCode() == 0);
+        QVERIFY(search.waitForFinished(guardMsecs) && search.exitCode() == 0);
 
         server.kill();
         QVERIFY(server.waitForFinished(guardMsecs));
