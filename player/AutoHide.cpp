@@ -10,6 +10,7 @@
 AutoHide::AutoHide(QWidget* window, QWidget* surface, QWidget* controls)
     : QObject(window), m_window(window), m_surface(surface), m_controls(controls)
 {
+    m_idle.setObjectName(QStringLiteral("idle"));
     m_idle.setSingleShot(true);
     m_idle.setInterval(idleMsecs);
     connectGuarded(&m_idle, &QTimer::timeout, this, &AutoHide::hideIfIdle);

@@ -26,8 +26,6 @@ public:
     void start(bool hidden = false);
     // Shows the controls and the pointer for good.
     void stop();
-    // Runs out when the controls are looked at for hiding (for the tests).
-    const QTimer* idleTimer() const { return &m_idle; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -40,7 +38,9 @@ private:
     QWidget* m_window;
     QWidget* m_surface;
     QWidget* m_controls;
-    QTimer m_idle;
+    // Runs out when the controls are looked at for hiding; a child, named
+    // "idle".
+    QTimer m_idle{this};
     QPointF m_pointer;
     bool m_active = false;
 };

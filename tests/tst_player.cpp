@@ -594,7 +594,9 @@ private slots:
         bool looked = false;
         const AutoHide* autoHide = player()->findChild<AutoHide*>();
         QVERIFY(autoHide);
-        connect(autoHide->idleTimer(), &QTimer::timeout, this, [&] { looked = true; });
+        const auto* idleTimer = autoHide->findChild<QTimer*>(QStringLiteral("idle"));
+        QVERIFY(idleTimer);
+        connect(idleTimer, &QTimer::timeout, this, [&] { looked = true; });
         QTRY_VERIFY(looked);
         QVERIFY(bar->isVisible());
         QCOMPARE(view->cursor().shape(), Qt::ArrowCursor);
