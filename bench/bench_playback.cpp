@@ -60,7 +60,7 @@ int main(int argc, char** argv)
 
     if (argc > 4 && std::strcmp(argv[4], "--pause") == 0) {
         // As the button does it: a key would bring the controls over the picture.
-        playerPart<ControlBar>(player)->playButton()->click();
+        barPart<QToolButton>(playerPart<ControlBar>(player), "play")->click();
         const bool fullScreen = player->isFullScreenMode();
         VideoView* view = playerPart<VideoView>(player);
         if (!QTest::qWaitFor([&] { return !player->isPlaying() && (!fullScreen || view->size() == player->size()); }, 10000))

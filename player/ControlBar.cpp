@@ -67,20 +67,27 @@ ControlBar::ControlBar(QWidget* parent) : QWidget(parent)
     m_fullScreen = toolButton(this, Icons::Kind::FullScreen, QStringLiteral("Ceo ekran"));
     m_tracks = toolButton(this, Icons::Kind::Tracks, QStringLiteral("Zvuk i titl"));
     m_tracks->setPopupMode(QToolButton::InstantPopup);
+    // Named for whoever looks for them in the widget tree.
+    for (auto [control, name] : {std::pair<QWidget*, const char*>{m_play, "play"}, {m_stop, "stop"}, {m_mute, "mute"},
+                                 {m_fullScreen, "fullScreen"}, {m_tracks, "tracks"}})
+        control->setObjectName(QString::fromLatin1(name));
     m_tracks->setEnabled(false);
 
     m_seek = new QSlider(Qt::Horizontal, this);
+    m_seek->setObjectName(QStringLiteral("seek"));
     m_seek->setAccessibleName(QStringLiteral("Položaj u filmu"));
     m_seek->setRange(0, 0);
     m_seek->setFocusPolicy(Qt::TabFocus);
 
     m_time = new QLabel(this);
+    m_time->setObjectName(QStringLiteral("time"));
     // Its name is its text, so a screen reader reads the time; what the
     // time is, it says as the description.
     m_time->setAccessibleDescription(QStringLiteral("Proteklo i ukupno vreme"));
     m_time->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
     m_volume = new QSlider(Qt::Horizontal, this);
+    m_volume->setObjectName(QStringLiteral("volume"));
     m_volume->setAccessibleName(QStringLiteral("Jačina zvuka"));
     m_volume->setRange(0, 100);
     m_volume->setFocusPolicy(Qt::TabFocus);

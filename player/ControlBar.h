@@ -29,15 +29,6 @@ public:
     void setTracksMenu(QMenu* menu);
     void setTracksAvailable(bool available);
 
-    QToolButton* playButton() const { return m_play; }
-    QToolButton* stopButton() const { return m_stop; }
-    QSlider* seekSlider() const { return m_seek; }
-    QLabel* timeLabel() const { return m_time; }
-    QToolButton* muteButton() const { return m_mute; }
-    QSlider* volumeSlider() const { return m_volume; }
-    QToolButton* fullScreenButton() const { return m_fullScreen; }
-    QToolButton* tracksButton() const { return m_tracks; }
-
 signals:
     void playPauseClicked();
     void stopClicked();

@@ -316,11 +316,11 @@ private slots:
                     QTRY_VERIFY(!panel()->lines().contains(QStringLiteral("Čita se dužina filma; kraj:")) && !Form1->plejer->isShowingFilm()
                                 && Form1->plejer->preparedURL().isEmpty());
             } else if (verb == QLatin1String("mute")) {
-                click(playerPart<ControlBar>(Form1->plejer)->muteButton());
+                click(barPart<QToolButton>(playerPart<ControlBar>(Form1->plejer), "mute"));
                 QTRY_VERIFY(Form1->plejer->isMuted());
             } else if (verb == QLatin1String("stop")) {
                 QTRY_VERIFY(Form1->plejer->isFilmOnScreen());
-                click(playerPart<ControlBar>(Form1->plejer)->stopButton());
+                click(barPart<QToolButton>(playerPart<ControlBar>(Form1->plejer), "stop"));
                 QTRY_VERIFY(panel()->isVisible());
             } else {
                 tickAt(rest);
@@ -534,7 +534,7 @@ private slots:
             tickAt(QStringLiteral("14:37:00.001"));
             QVERIFY(Form1->isArmed());
             QTRY_VERIFY(Form1->plejer->isFilmOnScreen());
-            click(playerPart<ControlBar>(Form1->plejer)->stopButton());
+            click(barPart<QToolButton>(playerPart<ControlBar>(Form1->plejer), "stop"));
             QTRY_VERIFY(panel()->isVisible());
             QCOMPARE(panel()->lines().value(2), QStringLiteral("sutra u 14:37"));
             tickAt(QStringLiteral("2026-12-23 14:36:57.001"));
@@ -660,7 +660,7 @@ private slots:
         MediaPlayer* player = Form1->plejer;
         const auto mute = [&] {
             if (how == QLatin1String("button")) {
-                click(playerPart<ControlBar>(player)->muteButton());
+                click(barPart<QToolButton>(playerPart<ControlBar>(player), "mute"));
             } else {
                 Form1->activateWindow();
                 QTRY_VERIFY(Form1->isActiveWindow());
@@ -683,7 +683,7 @@ private slots:
         // has given its word on it, the sound is still off.
         QTRY_VERIFY(volumeHeard(volumes, 100));
         QVERIFY(player->isMuted());
-        QCOMPARE(playerPart<ControlBar>(player)->muteButton()->accessibleName(), QStringLiteral("Uključi zvuk"));
+        QCOMPARE(barPart<QToolButton>(playerPart<ControlBar>(player), "mute")->accessibleName(), QStringLiteral("Uključi zvuk"));
         QCOMPARE(panel()->lines().value(4), warning);
         // Sound on: gone at once, with no tick.
         mute();
@@ -730,11 +730,11 @@ private slots:
         QCOMPARE(framesUnderTheArea, 0);
 
         ControlBar* bar = playerPart<ControlBar>(Form1->plejer);
-        click(bar->stopButton());
+        click(barPart<QToolButton>(bar, "stop"));
         QTRY_VERIFY(panel()->isVisible());
         QCOMPARE(panel()->lines(), (QStringList{"clip.avi", "Podesite vreme puštanja."}));
         const int frames = Form1->plejer->framesDrawn();
-        click(bar->playButton());
+        click(barPart<QToolButton>(bar, "play"));
         QVERIFY(!panel()->isVisible());
         QTRY_VERIFY(Form1->plejer->framesDrawn() > frames + 5);
         // The player may still report the stop late, after the new start,

@@ -111,20 +111,20 @@ private slots:
                     return std::pair{n.name, n.role};
             return std::pair{QString(), QAccessible::NoRole};
         };
-        QCOMPARE(roleOf(bar->playButton()), std::pair(QStringLiteral("Pusti"), QAccessible::Button));
-        QCOMPARE(roleOf(bar->stopButton()), std::pair(QStringLiteral("Zaustavi"), QAccessible::Button));
-        QCOMPARE(roleOf(bar->muteButton()), std::pair(QStringLiteral("Isključi zvuk"), QAccessible::Button));
-        QCOMPARE(roleOf(bar->fullScreenButton()), std::pair(QStringLiteral("Ceo ekran"), QAccessible::Button));
-        QCOMPARE(roleOf(bar->seekSlider()), std::pair(QStringLiteral("Položaj u filmu"), QAccessible::Slider));
-        QCOMPARE(roleOf(bar->volumeSlider()), std::pair(QStringLiteral("Jačina zvuka"), QAccessible::Slider));
-        QCOMPARE(roleOf(bar->timeLabel()).first, QStringLiteral("0:00 / 0:00"));
+        QCOMPARE(roleOf(barPart<QToolButton>(bar, "play")), std::pair(QStringLiteral("Pusti"), QAccessible::Button));
+        QCOMPARE(roleOf(barPart<QToolButton>(bar, "stop")), std::pair(QStringLiteral("Zaustavi"), QAccessible::Button));
+        QCOMPARE(roleOf(barPart<QToolButton>(bar, "mute")), std::pair(QStringLiteral("Isključi zvuk"), QAccessible::Button));
+        QCOMPARE(roleOf(barPart<QToolButton>(bar, "fullScreen")), std::pair(QStringLiteral("Ceo ekran"), QAccessible::Button));
+        QCOMPARE(roleOf(barPart<QSlider>(bar, "seek")), std::pair(QStringLiteral("Položaj u filmu"), QAccessible::Slider));
+        QCOMPARE(roleOf(barPart<QSlider>(bar, "volume")), std::pair(QStringLiteral("Jačina zvuka"), QAccessible::Slider));
+        QCOMPARE(roleOf(barPart<QLabel>(bar, "time")).first, QStringLiteral("0:00 / 0:00"));
     }
 
     // A screen reader reads the time itself, as it goes, and where it
     // stands on screen (at twice the scale too, tst_desktop_2x).
     void theTimeIsReadAsItGoes()
     {
-        QLabel* time = playerPart<ControlBar>(Form1->plejer)->timeLabel();
+        QLabel* time = barPart<QLabel>(playerPart<ControlBar>(Form1->plejer), "time");
         Form1->plejer->setURL(QStringLiteral(TEST_MEDIA_DIR "/long.avi"));
         QTRY_VERIFY(Form1->plejer->position() >= 2);
         QAccessibleInterface* label = QAccessible::queryAccessibleInterface(time);
@@ -180,10 +180,10 @@ private slots:
         player->setURL(QStringLiteral(TEST_MEDIA_DIR "/long.avi"));
         QTRY_VERIFY(player->isPlaying() && player->duration() > 30);
         // Paused at 20 s, so every step is seen whole.
-        click(bar->playButton());
+        click(barPart<QToolButton>(bar, "play"));
         QTRY_VERIFY(!player->isPlaying());
-        click(bar->seekSlider());
-        bar->seekSlider()->setValue(20);
+        click(barPart<QSlider>(bar, "seek"));
+        barPart<QSlider>(bar, "seek")->setValue(20);
         QTRY_COMPARE(qRound(player->position()), 20);
         player->settings().setVolume(50);
 
@@ -192,11 +192,11 @@ private slots:
         if (focus == QLatin1String("film button"))
             target = Form1->Button1;
         else if (focus == QLatin1String("seek slider"))
-            target = bar->seekSlider();
+            target = barPart<QSlider>(bar, "seek");
         else if (focus == QLatin1String("volume slider"))
-            target = bar->volumeSlider();
+            target = barPart<QSlider>(bar, "volume");
         else if (focus == QLatin1String("play button"))
-            target = bar->playButton();
+            target = barPart<QToolButton>(bar, "play");
         else if (focus == QLatin1String("text field")) {
             field.show();
             target = &field;
@@ -221,13 +221,13 @@ private slots:
             QVERIFY(player->isFullScreenMode());
             player->setFullScreenMode(false);
         } else if (effect == QLatin1String("mute")) {
-            QTRY_COMPARE(bar->muteButton()->accessibleName(), QStringLiteral("Uključi zvuk"));
+            QTRY_COMPARE(barPart<QToolButton>(bar, "mute")->accessibleName(), QStringLiteral("Uključi zvuk"));
         } else if (effect == QLatin1String("+5 s") || effect == QLatin1String("-5 s")) {
             QTRY_COMPARE(qRound(player->position()), effect.startsWith(QLatin1Char('+')) ? 25 : 15);
         } else if (effect.endsWith(QLatin1String("volume"))) {
             const int expected = effect.startsWith(QLatin1Char('+')) ? 55 : 45;
             QCOMPARE(player->settings().volume(), expected);
-            QCOMPARE(bar->volumeSlider()->value(), expected);
+            QCOMPARE(barPart<QSlider>(bar, "volume")->value(), expected);
         } else if (effect == QLatin1String("play")) {
             QTRY_VERIFY(player->isPlaying());
         } else if (effect == QLatin1String("button")) {
@@ -246,7 +246,7 @@ private slots:
             // Played again, its first report of the position is from where
             // it stood, not from a seek the key asked for.
             QSignalSpy positions(playerPart<MpvCore>(player), &MpvCore::positionChanged);
-            click(bar->playButton());
+            click(barPart<QToolButton>(bar, "play"));
             QTRY_VERIFY(!positions.isEmpty());
             QVERIFY2(positions.constFirst().value(0).toDouble() > 19.5, qPrintable(positions.constFirst().value(0).toString()));
         }
@@ -280,10 +280,10 @@ private slots:
             answerFileDialog({});
             click(Form1->Button1);
         } else if (button == QLatin1String("play")) {
-            click(playerPart<ControlBar>(player)->playButton());
+            click(barPart<QToolButton>(playerPart<ControlBar>(player), "play"));
             QTRY_VERIFY(!player->isPlaying());
         } else {
-            click(playerPart<ControlBar>(player)->seekSlider());
+            click(barPart<QSlider>(playerPart<ControlBar>(player), "seek"));
         }
         QTRY_COMPARE(QApplication::focusWidget(), player);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_F);
@@ -359,7 +359,7 @@ private slots:
         QTest::keyClick(Form1->plejer, Qt::Key_Escape);
         QVERIFY(!Form1->plejer->isFullScreenMode());
         QTest::keyClick(Form1->plejer, Qt::Key_M);
-        QTRY_COMPARE(playerPart<ControlBar>(Form1->plejer)->muteButton()->accessibleName(), QStringLiteral("Uključi zvuk"));
+        QTRY_COMPARE(barPart<QToolButton>(playerPart<ControlBar>(Form1->plejer), "mute")->accessibleName(), QStringLiteral("Uključi zvuk"));
     }
 };
 

@@ -97,7 +97,7 @@ private slots:
             // Space on a stopped player starts its film again; that fails.
             player->setURL(film);
             QTRY_VERIFY(player->isPlaying());
-            click(playerPart<ControlBar>(player)->stopButton());
+            click(barPart<QToolButton>(playerPart<ControlBar>(player), "stop"));
             QTRY_VERIFY(!player->isPlaying());
             failNextCall(PlayerCall::Load);
             seen = dismissNextMessage();

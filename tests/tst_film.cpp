@@ -168,7 +168,7 @@ private slots:
         answerFileDialog({});
         click(Form1->Button1);
         QCOMPARE(Form1->plejer->settings().volume(), 100);
-        QCOMPARE(playerPart<ControlBar>(Form1->plejer)->volumeSlider()->value(), 100);
+        QCOMPARE(barPart<QSlider>(playerPart<ControlBar>(Form1->plejer), "volume")->value(), 100);
 
         Form1->plejer->settings().setVolume(10);
         QSignalSpy volumes(playerPart<MpvCore>(Form1->plejer), &MpvCore::volumeChanged);

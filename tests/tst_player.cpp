@@ -80,7 +80,7 @@ class PlayerTest : public FormsFixture {
     }
 
     ControlBar* bar() { return playerPart<ControlBar>(player()); }
-    QSlider* slider(const QString& name) { return name == QLatin1String("seek") ? bar()->seekSlider() : bar()->volumeSlider(); }
+    QSlider* slider(const QString& name) { return name == QLatin1String("seek") ? barPart<QSlider>(bar(), "seek") : barPart<QSlider>(bar(), "volume"); }
 
     static QStyleOptionSlider optionOf(QSlider* s)
     {
@@ -117,7 +117,7 @@ class PlayerTest : public FormsFixture {
     // The elapsed part of the time label, in seconds.
     int shownSeconds()
     {
-        const QString elapsed = bar()->timeLabel()->text().section(QLatin1Char(' '), 0, 0);
+        const QString elapsed = barPart<QLabel>(bar(), "time")->text().section(QLatin1Char(' '), 0, 0);
         return elapsed.section(QLatin1Char(':'), 0, 0).toInt() * 60 + elapsed.section(QLatin1Char(':'), 1, 1).toInt();
     }
 
@@ -127,7 +127,7 @@ class PlayerTest : public FormsFixture {
         player()->settings().setVolume(100);
         player()->setURL(QStringLiteral(TEST_MEDIA_DIR "/long.avi"));
         QTRY_VERIFY(player()->isPlaying() && player()->duration() > 39);
-        QTRY_COMPARE(bar()->seekSlider()->maximum(), 40);
+        QTRY_COMPARE(barPart<QSlider>(bar(), "seek")->maximum(), 40);
     }
 
 private slots:
@@ -171,7 +171,7 @@ private slots:
     {
         auto error = dismissNextMessage();
         playLongFilm();
-        QSlider* s = bar()->seekSlider();
+        QSlider* s = barPart<QSlider>(bar(), "seek");
         QTest::mousePress(s, Qt::LeftButton, {}, grooveAt(s, 0.2));
         QVERIFY(s->isSliderDown());
         QCOMPARE(s->sliderPosition(), valueUnder(s, grooveAt(s, 0.2)));
@@ -181,16 +181,16 @@ private slots:
             QTest::mouseMove(s, grooveAt(s, share));
         QVERIFY(s->isSliderDown());
         QCOMPARE(shownSeconds(), s->sliderPosition());
-        QVERIFY2(qAbs(s->sliderPosition() - valueUnder(s, grooveAt(s, 0.6))) <= 1, qPrintable(bar()->timeLabel()->text()));
+        QVERIFY2(qAbs(s->sliderPosition() - valueUnder(s, grooveAt(s, 0.6))) <= 1, qPrintable(barPart<QLabel>(bar(), "time")->text()));
         // The film follows the handle while it is held.
         QTRY_VERIFY(qAbs(player()->position() - s->sliderPosition()) < 1.5);
         // The film playing on for more than a second while it is held moves
         // neither the handle nor the time.
-        const QString held = bar()->timeLabel()->text();
+        const QString held = barPart<QLabel>(bar(), "time")->text();
         const int handle = s->sliderPosition();
         const double from = player()->position();
         QTRY_VERIFY(player()->position() > from + 1.2);
-        QCOMPARE(bar()->timeLabel()->text(), held);
+        QCOMPARE(barPart<QLabel>(bar(), "time")->text(), held);
         QCOMPARE(s->sliderPosition(), handle);
         QTest::mouseRelease(s, Qt::LeftButton, {}, grooveAt(s, 0.6));
         QVERIFY(!s->isSliderDown());
@@ -216,8 +216,8 @@ private slots:
         QTRY_VERIFY(player()->position() > 0.3);
         QVERIFY(qAbs(player()->duration() - 2.5) < 1);
         QVERIFY(litShare() > 0.5);
-        QVERIFY(playerPart<ControlBar>(player())->timeLabel()->text().endsWith(QLatin1String("/ 0:02"))
-                || playerPart<ControlBar>(player())->timeLabel()->text().endsWith(QLatin1String("/ 0:03")));
+        QVERIFY(barPart<QLabel>(playerPart<ControlBar>(player()), "time")->text().endsWith(QLatin1String("/ 0:02"))
+                || barPart<QLabel>(playerPart<ControlBar>(player()), "time")->text().endsWith(QLatin1String("/ 0:03")));
 
         bool ended = false;
         connect(playerPart<MpvCore>(player()), &MpvCore::fileEnded, this, [&] { ended = true; });
@@ -248,12 +248,12 @@ private slots:
         player()->setURL(QStringLiteral(TEST_MEDIA_DIR "/clip.avi"));
         QTRY_VERIFY(player()->isPlaying());
         ControlBar* bar = playerPart<ControlBar>(player());
-        QCOMPARE(bar->playButton()->accessibleName(), QStringLiteral("Pauza"));
+        QCOMPARE(barPart<QToolButton>(bar, "play")->accessibleName(), QStringLiteral("Pauza"));
         bool paused = false;
         connect(playerPart<MpvCore>(player()), &MpvCore::pauseChanged, this, [&](bool on) { paused = on; });
-        click(bar->playButton());
+        click(barPart<QToolButton>(bar, "play"));
         QTRY_VERIFY(!player()->isPlaying());
-        QCOMPARE(bar->playButton()->accessibleName(), QStringLiteral("Pusti"));
+        QCOMPARE(barPart<QToolButton>(bar, "play")->accessibleName(), QStringLiteral("Pusti"));
         // The player's own word that it is paused comes after every report
         // from before; resumed, it goes on from where that left it.
         QTRY_VERIFY(paused);
@@ -263,15 +263,15 @@ private slots:
             if (resumedFrom < 0)
                 resumedFrom = seconds;
         });
-        click(bar->playButton());
+        click(barPart<QToolButton>(bar, "play"));
         QTRY_VERIFY(resumedFrom >= 0);
         QVERIFY2(resumedFrom >= at && resumedFrom - at < 0.5, qPrintable(QStringLiteral("%1 after %2").arg(resumedFrom).arg(at)));
         QTRY_VERIFY(player()->position() > at);
 
-        click(bar->stopButton());
+        click(barPart<QToolButton>(bar, "stop"));
         QTRY_VERIFY(!player()->isPlaying());
         // Play after stop starts the same film again.
-        click(bar->playButton());
+        click(barPart<QToolButton>(bar, "play"));
         QTRY_VERIFY(player()->isPlaying());
     }
 
@@ -279,21 +279,21 @@ private slots:
     {
         ControlBar* bar = playerPart<ControlBar>(player());
         player()->settings().setVolume(40);
-        QCOMPARE(bar->volumeSlider()->value(), 40);
-        bar->volumeSlider()->setValue(70);
+        QCOMPARE(barPart<QSlider>(bar, "volume")->value(), 40);
+        barPart<QSlider>(bar, "volume")->setValue(70);
         QCOMPARE(player()->settings().volume(), 70);
-        click(bar->muteButton());
-        QTRY_COMPARE(bar->muteButton()->accessibleName(), QStringLiteral("Uključi zvuk"));
+        click(barPart<QToolButton>(bar, "mute"));
+        QTRY_COMPARE(barPart<QToolButton>(bar, "mute")->accessibleName(), QStringLiteral("Uključi zvuk"));
         player()->setFocus();
         QTest::keyClick(player(), Qt::Key_M);
-        QTRY_COMPARE(bar->muteButton()->accessibleName(), QStringLiteral("Isključi zvuk"));
+        QTRY_COMPARE(barPart<QToolButton>(bar, "mute")->accessibleName(), QStringLiteral("Isključi zvuk"));
     }
 
     void fullScreenAndBack()
     {
         player()->setURL(QStringLiteral(TEST_MEDIA_DIR "/clip.avi"));
         QTRY_VERIFY(player()->framesDrawn() > 0);
-        click(playerPart<ControlBar>(player())->fullScreenButton());
+        click(barPart<QToolButton>(playerPart<ControlBar>(player()), "fullScreen"));
         QVERIFY(player()->isFullScreenMode());
         QTRY_VERIFY(player()->isWindow() && player()->isFullScreen());
         QTRY_VERIFY(playerPart<VideoView>(player())->width() > 245);
@@ -421,7 +421,7 @@ private slots:
         // width, so its frame goes straight into the window's pixels.
         player()->setURL(QStringLiteral(TEST_MEDIA_DIR "/bars.avi"));
         QTRY_VERIFY(player()->framesDrawn() > 0);
-        click(bar()->playButton());
+        click(barPart<QToolButton>(bar(), "play"));
         QTRY_VERIFY(!player()->isPlaying());
         QCursor::setPos(player()->screen()->geometry().center());
         player()->setFullScreenMode(true);
@@ -479,7 +479,7 @@ private slots:
 
         player()->setURL(film);
         QTRY_VERIFY(player()->framesDrawn() > 0);
-        click(bar()->playButton());
+        click(barPart<QToolButton>(bar(), "play"));
         QTRY_VERIFY(!player()->isPlaying());
         const QImage frame = heldFrame(playerPart<VideoView>(player())).convertToFormat(QImage::Format_RGB32);
         // The picture's place in the view: the film's shape, fitted.
@@ -545,7 +545,7 @@ private slots:
             QVERIFY2(first.red() > 200 && first.blue() < 60,
                      qPrintable(QStringLiteral("play %1: %2").arg(round + 1).arg(first.name())));
             QVERIFY(player()->isPlaying());
-            click(bar()->stopButton());
+            click(barPart<QToolButton>(bar(), "stop"));
             QTRY_VERIFY(!player()->isPlaying());
         }
     }
@@ -557,7 +557,7 @@ private slots:
         // Paused, so the short film is still there at the end.
         player()->setURL(QStringLiteral(TEST_MEDIA_DIR "/clip.avi"));
         QTRY_VERIFY(player()->framesDrawn() > 0);
-        click(bar->playButton());
+        click(barPart<QToolButton>(bar, "play"));
         QTRY_VERIFY(!player()->isPlaying());
         // The pointer rests where the film will be.
         QCursor::setPos(player()->screen()->geometry().center());
@@ -583,7 +583,7 @@ private slots:
         QTest::keyClick(player(), Qt::Key_M);
         QVERIFY(bar->isVisible());
         QCOMPARE(view->cursor().shape(), Qt::BlankCursor);
-        QTRY_COMPARE(bar->muteButton()->accessibleName(), QStringLiteral("Uključi zvuk"));
+        QTRY_COMPARE(barPart<QToolButton>(bar, "mute")->accessibleName(), QStringLiteral("Uključi zvuk"));
 
         // The mouse moves: the pointer is back too.
         QTest::mouseMove(view, view->rect().center() + QPoint(40, 30));
@@ -620,13 +620,13 @@ private slots:
         auto error = dismissNextMessage();
         waitingCalls.clear();
         playLongFilm();
-        click(bar()->playButton());
+        click(barPart<QToolButton>(bar(), "play"));
         QTRY_VERIFY(!player()->isPlaying());
-        click(bar()->playButton());
+        click(barPart<QToolButton>(bar(), "play"));
         QTRY_VERIFY(player()->isPlaying());
-        QTest::mouseClick(bar()->seekSlider(), Qt::LeftButton, {}, grooveAt(bar()->seekSlider(), 0.5));
+        QTest::mouseClick(barPart<QSlider>(bar(), "seek"), Qt::LeftButton, {}, grooveAt(barPart<QSlider>(bar(), "seek"), 0.5));
         QTRY_VERIFY(player()->position() > 15);
-        click(bar()->muteButton());
+        click(barPart<QToolButton>(bar(), "mute"));
         player()->settings().setVolume(30);
         QCOMPARE(player()->settings().volume(), 30);
         QVERIFY(player()->droppedFrames() >= 0);
@@ -634,7 +634,7 @@ private slots:
         const QString clip = QStringLiteral(TEST_MEDIA_DIR "/clip.avi");
         player()->setURL(clip);
         QTRY_VERIFY(player()->duration() > 2 && player()->duration() < 4);
-        click(bar()->stopButton());
+        click(barPart<QToolButton>(bar(), "stop"));
         QVERIFY(!player()->isPlaying());
         player()->prepare(clip);
         QTRY_VERIFY(playerPart<VideoView>(player())->holdsFrame());
@@ -716,7 +716,7 @@ private slots:
         connect(player(), &MediaPlayer::filmOnScreenChanged, this, [&](bool on) { cameOn += on; });
         player()->setURL(QStringLiteral(TEST_MEDIA_DIR "/clip.avi"));
         QCOMPARE(cameOn, 1);
-        click(bar()->stopButton());
+        click(barPart<QToolButton>(bar(), "stop"));
         QVERIFY(!player()->isFilmOnScreen());
         // Nothing says when, or whether, that word comes: a film stopped
         // before it began may never be reported at all. Time for it to
@@ -758,14 +758,14 @@ private slots:
         if (!last.isEmpty()) {
             player()->setURL(last);
             QTRY_VERIFY(player()->framesDrawn() > 0);
-            click(bar()->stopButton());
+            click(barPart<QToolButton>(bar(), "stop"));
             QVERIFY(!player()->isShowingFilm());
         }
         Form1->film = chosen;
         auto dialog = answerFileDialog(QString());
         auto error = dismissNextError();
         const int before = player()->framesDrawn();
-        click(bar()->playButton());
+        click(barPart<QToolButton>(bar(), "play"));
         if (plays.isEmpty()) {
             QTRY_VERIFY(dialog->seen);
             QVERIFY(!player()->isShowingFilm());
@@ -804,7 +804,7 @@ private slots:
         QVERIFY(!error->seen);
         if (!said) {
             QVERIFY(!note->isVisible());
-            click(bar()->stopButton());
+            click(barPart<QToolButton>(bar(), "stop"));
             return;
         }
         QVERIFY(note->isVisible());
@@ -825,7 +825,7 @@ private slots:
         };
         QTRY_VERIFY(noteOnScreen());
         // Gone with the film.
-        click(bar()->stopButton());
+        click(barPart<QToolButton>(bar(), "stop"));
         QVERIFY(!note->isVisible());
     }
 };

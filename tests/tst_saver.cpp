@@ -106,7 +106,7 @@ private slots:
         QVERIFY(Form1->plejer->isPlaying());
         QVERIFY(!saverOn());
         // Stopped: the screen may blank again.
-        click(playerPart<ControlBar>(Form1->plejer)->stopButton());
+        click(barPart<QToolButton>(playerPart<ControlBar>(Form1->plejer), "stop"));
         QTRY_VERIFY(saverOn());
     }
 

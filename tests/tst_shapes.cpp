@@ -387,7 +387,7 @@ private slots:
             }
         }
         if (matrix == QLatin1String("endless"))
-            QTRY_VERIFY(playerPart<ControlBar>(player())->timeLabel()->text().endsWith(QLatin1String("/ 596523:14:07")));
+            QTRY_VERIFY(barPart<QLabel>(playerPart<ControlBar>(player()), "time")->text().endsWith(QLatin1String("/ 596523:14:07")));
 
         // Alive and usable: the next film plays.
         QVERIFY(!error->seen);

@@ -255,7 +255,7 @@ private slots:
                 }
             } else if (verb == QLatin1String("stop")) {
                 QTRY_VERIFY(player()->isFilmOnScreen());
-                click(playerPart<ControlBar>(player())->stopButton());
+                click(barPart<QToolButton>(playerPart<ControlBar>(player()), "stop"));
                 QTRY_VERIFY(panel()->isVisible());
             } else if (verb == QLatin1String("says")) {
                 QVERIFY2(panel()->lines().contains(rest), qPrintable(panel()->lines().join(QLatin1String(" | "))));
@@ -440,7 +440,7 @@ private slots:
             // (the window keeps its last picture until it is painted again).
             const int frames = player()->framesDrawn();
             QTRY_VERIFY(player()->framesDrawn() > frames + 2);
-            click(playerPart<ControlBar>(player())->stopButton());
+            click(barPart<QToolButton>(playerPart<ControlBar>(player()), "stop"));
             QTRY_VERIFY(!player()->isFullScreenMode());
             QTRY_VERIFY(panel()->isVisible());
         }

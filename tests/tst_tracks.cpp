@@ -378,7 +378,7 @@ private slots:
             "-disposition:s:0 default -disposition:s:1 0 '%1'").arg(film)));
         auto error = dismissNextError();
         TrackMenu* menu = playerPart<TrackMenu>(player());
-        QToolButton* button = playerPart<ControlBar>(player())->tracksButton();
+        QToolButton* button = barPart<QToolButton>(playerPart<ControlBar>(player()), "tracks");
         QVERIFY(!button->isEnabled());
         const auto atStart = [&] {
             QTRY_VERIFY_WITH_TIMEOUT(playerPart<MpvCore>(player())->tracks().size() == 4, 20000);

@@ -377,7 +377,7 @@ private slots:
         QVERIFY(onScreen(playerPart<VideoView>(player), 0));
 
         // Full screen and back.
-        click(playerPart<ControlBar>(player)->fullScreenButton());
+        click(barPart<QToolButton>(playerPart<ControlBar>(player), "fullScreen"));
         QTRY_VERIFY(player->isFullScreen());
         QTest::keyClick(player, Qt::Key_Escape);
         QTRY_VERIFY(!player->isWindow());
