@@ -95,6 +95,8 @@ private slots:
         QVERIFY2(QFile::exists(QString::fromLatin1(fakeTime)), "libfaketime is not installed");
         film = dir.filePath(QStringLiteral("naš \"film\" 100%.mkv"));
         QVERIFY(numbered::makeFilm(film, 100, fps));
+        // What the program says is in the log beside what failed.
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     }
     void cleanup()
     {
@@ -192,6 +194,10 @@ private slots:
 
         QProcess gio;
         gio.setProcessEnvironment(environment());
+        // The program it starts keeps gio's output. Pipes of gio's own close
+        // as gio ends, and the program's first line after that would end it
+        // (SIGPIPE) with no word: ours stay open, and what it says is logged.
+        gio.setProcessChannelMode(QProcess::ForwardedChannels);
         gio.start(QStringLiteral("gio"), {QStringLiteral("launch"), entryPath()});
         QVERIFY(gio.waitForFinished(guardMsecs));
         QCOMPARE(gio.exitCode(), 0);
