@@ -357,7 +357,7 @@ void TForm1::joinShowing()
         plejer->prepare(film);
     } catch (const std::exception&) {
     }
-    if (film.isEmpty() || plejer->preparedURL() != film) {
+    if (film.isEmpty() || !plejer->isPreparing(film)) {
         // Not to be opened: started as at the minute, which says why.
         const QDateTime now = localClock().now();
         const qint64 at = m_showing.joinAt(now, 1e9);
@@ -507,8 +507,8 @@ void TForm1::cancelSchedule()
 
 void TForm1::dropPrepared()
 {
-    // Not the film whose length is being read.
-    if (!m_lengthRead)
+    // Not the film whose length is being read, for its end or for a join.
+    if (!m_lengthRead && !m_joinLength)
         plejer->cancelPrepared();
 }
 

@@ -207,6 +207,12 @@ void MediaPlayer::setIdleOverlay(QWidget* overlay)
 
 QString MediaPlayer::preparedURL() const { return m_loads->prepared(); }
 
+bool MediaPlayer::isPreparing(const QString& path) const
+{
+    return !path.isEmpty()
+           && (m_loads->prepared() == path || (m_opening && m_opening->purpose == OpenFor::Prepare && m_opening->path == path));
+}
+
 bool MediaPlayer::isShowingFilm() const { return !m_idle && !m_loads->hidden(); }
 
 void MediaPlayer::setURL(const QString& path, double startSecs)

@@ -57,6 +57,8 @@ public:
     void prepare(const QString& path, bool fullScreen = false);
     void cancelPrepared();
     QString preparedURL() const;
+    // path is prepared, or being opened to be (its storage slow to answer).
+    bool isPreparing(const QString& path) const;
 
     // The film on screen plays by the clock from now on: its place is the
     // clock's time since zeroMsecs (milliseconds since 1970 UTC), so that
