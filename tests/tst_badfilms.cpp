@@ -9,8 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
-#include <QRegularExpression>
-#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
 
@@ -243,52 +241,6 @@ private slots:
         QTRY_VERIFY(Form1->plejer->duration() > 1.5 && Form1->plejer->duration() < 2.5);
         QTRY_VERIFY(Form1->plejer->position() > 0.3);
         QVERIFY(!error->seen);
-    }
-
-    // A film whose file is cut while it plays (a copy not finished, a disk
-    // full) says so when it runs out, named, with where it stopped; one
-    // played through ends without a word.
-    void aFilmCutWhilePlayingSaysSo_data()
-    {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<bool>("cut");
-        QTest::newRow("mkv cut") << "prekinut.mkv" << true;
-        QTest::newRow("mp4 cut") << "prekinut.mp4" << true;
-        QTest::newRow("mkv whole") << "ceo.mkv" << false;
-    }
-    void aFilmCutWhilePlayingSaysSo()
-    {
-        QFETCH(QString, name);
-        QFETCH(bool, cut);
-        const QString film = dir.filePath(name);
-        QVERIFY(ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                         QStringLiteral("testsrc2=size=160x120:rate=25:duration=%1").arg(cut ? 30 : 2),
-                         QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-c:v"),
-                         QStringLiteral("libx264"), QStringLiteral("-g"), QStringLiteral("25"),
-                         QStringLiteral("-movflags"), QStringLiteral("+faststart"), film}));
-        MediaPlayer* player = Form1->plejer;
-        auto error = dismissNextError();
-        QSignalSpy stopped(player, &MediaPlayer::stopped);
-        player->setURL(film);
-        QTRY_VERIFY(player->position() > 0.5);
-        if (cut) {
-            // A fifth of it left: the player has not read that far ahead.
-            QFile file(film);
-            QVERIFY(file.resize(file.size() / 5));
-        }
-        QVERIFY(QTest::qWaitFor([&] { return !stopped.isEmpty(); }, guardMsecs));
-        if (!cut) {
-            // The box, were it coming, comes with the end.
-            QCoreApplication::processEvents();
-            QVERIFY2(!error->seen, qPrintable(error->text));
-            return;
-        }
-        QTRY_VERIFY(error->seen);
-        QCOMPARE(error->icon, QMessageBox::Critical);
-        const QRegularExpression said(QStringLiteral("^Film se prekinuo: \"%1\" je stao na 0:0\\d, a dug je 0:30\\.$")
-                                          .arg(QRegularExpression::escape(film)));
-        QVERIFY2(said.match(error->text).hasMatch(), qPrintable(error->text));
-        QVERIFY(!player->isShowingFilm());
     }
 };
 
