@@ -478,7 +478,7 @@ void MediaPlayer::becomeIdle()
     }
 }
 
-void MediaPlayer::fileEnded(qint64 load, const QString& failure, bool)
+void MediaPlayer::fileEnded(qint64 load, const QString& failure)
 {
     // Named after the film it belongs to, which need not be the one that
     // plays now.

@@ -124,8 +124,8 @@ signals:
     void tracksChanged();
     void soundOutputChanged();
     // The load is over; failure is the player's reason when it could not
-    // be played, else empty. atEnd: it played on to the end of its file.
-    void fileEnded(qint64 load, const QString& failure, bool atEnd);
+    // be played, else empty.
+    void fileEnded(qint64 load, const QString& failure);
     // A command the player accepted at first and then refused: the text
     // for the error box.
     void failed(const QString& message);

@@ -100,10 +100,10 @@ void MpvCore::handleEvents()
             closeFile(load);
             if (end->reason == MPV_END_FILE_REASON_ERROR) {
                 postWakeup();
-                emit fileEnded(load, reasonText(end->error), false);
+                emit fileEnded(load, reasonText(end->error));
                 return;
             }
-            emit fileEnded(load, QString(), end->reason == MPV_END_FILE_REASON_EOF);
+            emit fileEnded(load, QString());
             break;
         }
         default:
@@ -124,7 +124,7 @@ bool MpvCore::answered(quint64 id, int status, const void* result)
         --m_controlsPending;
         if (status < 0) {
             closeFile(pending.load);
-            emit fileEnded(pending.load, reasonText(status), false);
+            emit fileEnded(pending.load, reasonText(status));
             return true;
         }
         if (const auto* node = static_cast<const mpv_node*>(result); node && node->format == MPV_FORMAT_NODE_MAP)
