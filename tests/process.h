@@ -6,7 +6,9 @@
 #include "guard.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTest>
 
@@ -63,6 +65,28 @@ inline void xdotool(const QStringList& args)
     QCOMPARE(p.exitCode(), 0);
 }
 
+// What a process that does not end is doing: its visible windows by title,
+// and where each of its threads waits in the kernel.
+inline QByteArray stuckReport(qint64 pid)
+{
+    QByteArray report = "windows:";
+    QProcess search;
+    search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                                             QString::number(pid), QStringLiteral("getwindowname"), QStringLiteral("%@")});
+    search.waitForFinished(guardMsecs);
+    report += search.readAllStandardOutput().replace('\n', "; ");
+    report += " threads:";
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const auto read = [&](const char* what) {
+            QFile f(tasks + QLatin1Char('/') + task + QLatin1Char('/') + QLatin1String(what));
+            return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed() : QByteArray("?");
+        };
+        report += ' ' + read("comm") + '@' + read("wchan");
+    }
+    return report;
+}
+
 // Times a process's end from now, with the machine's own delay taken out: a
 // small Qt program (this test, listing its functions) is run over and over
 // from the same moment until the process has ended, and the longest it took
@@ -85,11 +109,18 @@ public:
         m_clock.start();
         startReference();
     }
-    // The process ended, and the reference run under way then too, within
-    // the guard.
+    // The process ended within the guard. The reference run under way then
+    // is let end too; one that does not counts for as long as it ran.
     bool wait()
     {
-        return QTest::qWaitFor([this] { return m_ended >= 0 && m_reference.state() == QProcess::NotRunning; }, guardMsecs);
+        if (!QTest::qWaitFor([this] { return m_ended >= 0; }, guardMsecs))
+            return false;
+        if (!m_reference.waitForFinished(guardMsecs)) {
+            m_longest = std::max(m_longest, m_clock.elapsed() - m_referenceStarted);
+            m_reference.kill();
+            m_reference.waitForFinished(guardMsecs);
+        }
+        return true;
     }
     qint64 ownMsecs() const { return m_ended - m_longest; }
     QString figures() const

@@ -197,7 +197,8 @@ class ProcessTest : public QObject {
             program.terminate();
         else
             closeWindow(window);
-        QVERIFY2(end.wait(), "the program did not end");
+        if (!end.wait())
+            QFAIL(QByteArray("the program did not end; " + stuckReport(program.processId())).constData());
         qInfo("%s %s", window.isEmpty() ? "SIGTERM:" : "closed:", qPrintable(end.figures()));
 #if !defined(__SANITIZE_ADDRESS__)
         QVERIFY2(end.ownMsecs() < exitWithinMsecs, qPrintable(end.figures()));
