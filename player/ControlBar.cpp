@@ -49,15 +49,15 @@ public:
 // it, seldom enough not to queue seeks faster than the player does them.
 constexpr int dragSeekMsecs = 100;
 
-QString clockText(double seconds)
+} // namespace
+
+QString ControlBar::clockText(double seconds)
 {
     const qint64 s = std::isfinite(seconds) && seconds > 0 ? qint64(seconds) : 0;
     if (s >= 3600)
         return QStringLiteral("%1:%2:%3").arg(s / 3600).arg(s / 60 % 60, 2, 10, QLatin1Char('0')).arg(s % 60, 2, 10, QLatin1Char('0'));
     return QStringLiteral("%1:%2").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0'));
 }
-
-} // namespace
 
 ControlBar::ControlBar(QWidget* parent) : QWidget(parent)
 {

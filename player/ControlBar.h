@@ -16,6 +16,8 @@ class ControlBar : public QWidget {
     Q_OBJECT
 public:
     explicit ControlBar(QWidget* parent = nullptr);
+    // A film's time as the bar shows it: M:SS, or H:MM:SS from an hour on.
+    static QString clockText(double seconds);
 
     void setPlaying(bool playing);
     void setPosition(double seconds);

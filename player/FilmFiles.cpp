@@ -85,6 +85,8 @@ FilmFiles openFilmFiles(const QString& path, bool read, const std::function<void
         return files;
     }
     files.film = OwnedFd(opened.fd);
+    if (struct stat st {}; ::fstat(files.film.get(), &st) == 0)
+        files.filmBytes = qint64(st.st_size);
     // Its start read here: a share whose reads never return is found now,
     // not by the player in the middle of the minute.
     char start[65536];

@@ -40,6 +40,8 @@ struct FilmFiles {
     // What is wrong, for the error box, or empty text.
     QString problem;
     OwnedFd film;
+    // Its size as opened: a file shorter at its end was cut meanwhile.
+    qint64 filmBytes = -1;
     struct Subtitle {
         SubtitleFiles::File file;
         // The text, in memory; none for a VobSub, which goes by its name.

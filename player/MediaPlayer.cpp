@@ -478,16 +478,24 @@ void MediaPlayer::becomeIdle()
     }
 }
 
-void MediaPlayer::fileEnded(qint64 load, const QString& failure)
+void MediaPlayer::fileEnded(qint64 load, const QString& failure, bool cut)
 {
+    // Its file shrank while it played (a copy not finished, a disk full)
+    // and it ran out well before the length it gives: cut, not played
+    // through.
+    const double stoppedAt = m_position, length = m_duration;
+    cut = cut && failure.isEmpty() && m_loads->isCurrent(load) && length > 0 && length - stoppedAt > std::max(3.0, length / 100);
     // Named after the film it belongs to, which need not be the one that
     // plays now.
-    const QString failed = m_loads->failedOnScreen(load, failure);
+    const QString failed = m_loads->failedOnScreen(load, cut ? QStringLiteral("prekinut") : failure);
     if (failed.isEmpty())
         return;
     // Nothing plays any more, whether or not the player says so itself.
     if (m_loads->isCurrent(load))
         becomeIdle();
+    if (cut)
+        throw Error(QStringLiteral("Film se prekinuo: \"%1\" je stao na %2, a dug je %3.")
+                        .arg(failed, ControlBar::clockText(stoppedAt), ControlBar::clockText(length)));
     throw Error(filmError(failed, failure));
 }
 

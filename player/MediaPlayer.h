@@ -122,7 +122,7 @@ private:
     QSize preparedPixels() const;
     bool paintComing() const;
     void awaitSight();
-    void fileEnded(qint64 load, const QString& failure);
+    void fileEnded(qint64 load, const QString& failure, bool cut);
     void idleChanged(bool idle);
     void playPause();
     void stopPlayback();

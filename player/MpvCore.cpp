@@ -7,6 +7,7 @@
 #include "ToneMap.h"
 #include "support/Error.h"
 #include "support/FilmCheck.h"
+#include "support/Storage.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -31,12 +32,16 @@
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 // How long the end of the program waits for the player to stop.
 constexpr std::chrono::milliseconds teardownLimit{500};
+// How long the end of a film waits to learn whether its file was cut.
+constexpr int shrankAnswerMsecs = 100;
 
 void check(int status, const QString& what)
 {
@@ -238,6 +243,7 @@ qint64 MpvCore::loadFile(const QString& absolutePath, double startSecs)
     m_clockHolding = false;
     hold();
     command({"loadfile", file.constData(), "replace", options.constData()}, {Pending::Load, load, {}, 0, what});
+    m_films.insert(load, {files.film.get(), files.filmBytes});
     m_files.insert(load, files.film.release());
     // The player has only the descriptor: the subtitles beside the film are
     // handed to it once the film is open.
@@ -289,6 +295,7 @@ void MpvCore::closeFile(qint64 load)
     for (const int fd : m_files.values(load))
         ::close(fd);
     m_files.remove(load);
+    m_films.remove(load);
 }
 
 void MpvCore::closeFilesBefore(qint64 load)
@@ -300,6 +307,32 @@ void MpvCore::closeFilesBefore(qint64 load)
         } else {
             ++it;
         }
+    m_films.removeIf([load](const auto& film) { return film.key() < load; });
+}
+
+bool MpvCore::shrank(qint64 load) const
+{
+    // Asked off this thread, through a descriptor of its own, and waited
+    // for a moment only: a storage that does not answer says nothing.
+    const Film film = m_films.value(load);
+    if (film.fd < 0 || film.bytes <= 0)
+        return false;
+    const int copy = ::fcntl(film.fd, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0)
+        return false;
+    std::optional<qint64> bytes;
+    QObject receiver;
+    Storage::Call<qint64> call(
+        &receiver,
+        [copy](const auto&) {
+            struct stat st {};
+            const qint64 size = ::fstat(copy, &st) == 0 ? qint64(st.st_size) : -1;
+            ::close(copy);
+            return size;
+        },
+        [&bytes](qint64 size) { bytes = size; });
+    call.wait(shrankAnswerMsecs);
+    return bytes && *bytes >= 0 && *bytes < film.bytes;
 }
 
 void MpvCore::stop() { command({"stop"}, {Pending::Control, 0, {}, 0, QStringLiteral("Plejer ne može da zaustavi film")}); }

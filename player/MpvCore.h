@@ -124,8 +124,9 @@ signals:
     void tracksChanged();
     void soundOutputChanged();
     // The load is over; failure is the player's reason when it could not
-    // be played, else empty.
-    void fileEnded(qint64 load, const QString& failure);
+    // be played, else empty. cut: it ran out because its file is shorter
+    // now than when it was opened.
+    void fileEnded(qint64 load, const QString& failure, bool cut = false);
     // A command the player accepted at first and then refused: the text
     // for the error box.
     void failed(const QString& message);
@@ -194,6 +195,13 @@ private:
     bool m_ownPicture = false;
     // The files handed to the player, by load, until it is done with them.
     QMultiHash<qint64, int> m_files;
+    // The film's own descriptor among them, and its size as opened.
+    struct Film {
+        int fd = -1;
+        qint64 bytes = -1;
+    };
+    QHash<qint64, Film> m_films;
+    bool shrank(qint64 load) const;
     // The subtitle files beside each loaded film, with the descriptors of
     // their text (-1: a VobSub, by its name), added once it is open.
     struct Sidecar {

@@ -96,6 +96,7 @@ void MpvCore::handleEvents()
         case MPV_EVENT_END_FILE: {
             auto* end = static_cast<mpv_event_end_file*>(ev->data);
             const qint64 load = m_loadOfEntry.take(end->playlist_entry_id);
+            const bool cut = end->reason == MPV_END_FILE_REASON_EOF && shrank(load);
             // The player let go of the file before saying so.
             closeFile(load);
             if (end->reason == MPV_END_FILE_REASON_ERROR) {
@@ -103,7 +104,7 @@ void MpvCore::handleEvents()
                 emit fileEnded(load, reasonText(end->error));
                 return;
             }
-            emit fileEnded(load, QString());
+            emit fileEnded(load, QString(), cut);
             break;
         }
         default:

@@ -4,11 +4,17 @@
 
 #include "support.h"
 
+#include "parts.h"
+
+#include "player/ControlBar.h"
 #include "player/MediaPlayer.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QSlider>
 #include <QTcpServer>
 #include <QTemporaryDir>
 
@@ -241,6 +247,57 @@ private slots:
         QTRY_VERIFY(Form1->plejer->duration() > 1.5 && Form1->plejer->duration() < 2.5);
         QTRY_VERIFY(Form1->plejer->position() > 0.3);
         QVERIFY(!error->seen);
+    }
+
+    // A film whose file is cut while it plays (a copy not finished, a disk
+    // full) says so when it runs out, named, with where it stopped. One
+    // played through ends without a word, also when it reaches its end
+    // right after a seek, before the player has said where it is.
+    void aFilmCutWhilePlayingSaysSo_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("how");
+        QTest::newRow("mkv cut") << "prekinut.mkv" << "cut";
+        QTest::newRow("mp4 cut") << "prekinut.mp4" << "cut";
+        QTest::newRow("mkv whole") << "ceo.mkv" << "whole";
+        QTest::newRow("mp4 whole, sought to its last second") << "ceo.mp4" << "sought";
+    }
+    void aFilmCutWhilePlayingSaysSo()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, how);
+        const QString film = dir.filePath(name);
+        QVERIFY(ffmpeg({QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                         QStringLiteral("testsrc2=size=160x120:rate=25:duration=%1").arg(how == u"whole" ? 2 : 30),
+                         QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-c:v"),
+                         QStringLiteral("libx264"), QStringLiteral("-g"), QStringLiteral("25"),
+                         QStringLiteral("-movflags"), QStringLiteral("+faststart"), film}));
+        MediaPlayer* player = Form1->plejer;
+        auto error = dismissNextError();
+        QSignalSpy stopped(player, &MediaPlayer::stopped);
+        player->setURL(film);
+        QTRY_VERIFY(player->position() > 0.5);
+        if (how == u"cut") {
+            // A fifth of it left: the player has not read that far ahead.
+            QFile file(film);
+            QVERIFY(file.resize(file.size() / 5));
+        } else if (how == u"sought") {
+            // End on the bar's slider, as a user's key does.
+            QTest::keyClick(barPart<QSlider>(playerPart<ControlBar>(player), "seek"), Qt::Key_End);
+        }
+        QVERIFY(QTest::qWaitFor([&] { return !stopped.isEmpty(); }, guardMsecs));
+        if (how != u"cut") {
+            // The box, were it coming, comes with the end.
+            QCoreApplication::processEvents();
+            QVERIFY2(!error->seen, qPrintable(error->text));
+            return;
+        }
+        QTRY_VERIFY(error->seen);
+        QCOMPARE(error->icon, QMessageBox::Critical);
+        const QRegularExpression said(QStringLiteral("^Film se prekinuo: \"%1\" je stao na 0:0\\d, a dug je 0:30\\.$")
+                                          .arg(QRegularExpression::escape(film)));
+        QVERIFY2(said.match(error->text).hasMatch(), qPrintable(error->text));
+        QVERIFY(!player->isShowingFilm());
     }
 };
 
