@@ -66,7 +66,9 @@ inline QImage heldFrame(VideoView* view)
 // while it plays.
 class FakeClock final : public Clock {
 public:
-    QDateTime time = QDateTime(QDate(2026, 12, 22), QTime(14, 37, 10));
+    // Where every test starts: one row's minute is never the next row's now.
+    static QDateTime start() { return QDateTime(QDate(2026, 12, 22), QTime(14, 37, 10)); }
+    QDateTime time = start();
     QDateTime now() const override { return time; }
     qint64 msecsSinceEpoch() const override
     {
@@ -244,7 +246,11 @@ protected:
     }
 
 private slots:
-    void init() { createForms(); }
+    void init()
+    {
+        fakeClock.time = FakeClock::start();
+        createForms();
+    }
     void cleanup() { destroyForms(); }
 };
 

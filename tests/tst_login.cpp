@@ -92,6 +92,7 @@ private slots:
         config = std::make_unique<QTemporaryDir>();
         films = std::make_unique<QTemporaryDir>();
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(config->path()));
+        fakeClock.time = FakeClock::start();
         createForms();
     }
     void cleanup()
