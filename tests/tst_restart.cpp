@@ -56,7 +56,7 @@ class RestartTest : public QObject {
     QProcessEnvironment environment() const
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("LD_PRELOAD"), QString::fromLatin1(fakeTime));
+        env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(FAKETIME_PRELOAD));
         env.insert(QStringLiteral("FAKETIME"), QStringLiteral("%1%2").arg(offsetSecs >= 0 ? "+" : "").arg(offsetSecs));
         // Timers keep to the real steady clock; only the time of day moves.
         env.insert(QStringLiteral("FAKETIME_DONT_FAKE_MONOTONIC"), QStringLiteral("1"));

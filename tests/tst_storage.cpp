@@ -195,7 +195,7 @@ class StorageProcessTest : public QObject {
     void start(const QString& filmPath, const QDateTime& minute, const QStringList& preload, const QStringList& extra = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("LD_PRELOAD"), (preload + QStringList{QString::fromLatin1(fakeTime)}).join(QLatin1Char(' ')));
+        env.insert(QStringLiteral("LD_PRELOAD"), (preload + QStringList{QStringLiteral(FAKETIME_PRELOAD)}).join(QLatin1Char(' ')));
         env.insert(QStringLiteral("FAKETIME"), QStringLiteral("%1%2").arg(offsetSecs >= 0 ? "+" : "").arg(offsetSecs));
         // Timers keep to the real steady clock; only the time of day moves.
         env.insert(QStringLiteral("FAKETIME_DONT_FAKE_MONOTONIC"), QStringLiteral("1"));

@@ -131,7 +131,7 @@ class SyncTest : public QObject {
     QProcessEnvironment environment(bool fastClock, bool held) const
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        QString preload = QString::fromLatin1(fakeTime);
+        QString preload = QStringLiteral(FAKETIME_PRELOAD);
         if (fastClock)
             preload.prepend(QStringLiteral(FASTCLOCK_LIBRARY ":"));
         env.insert(QStringLiteral("LD_PRELOAD"), preload);
