@@ -65,14 +65,16 @@ inline void xdotool(const QStringList& args)
     QCOMPARE(p.exitCode(), 0);
 }
 
-// What a process that does not end is doing: its visible windows by title,
-// and where each of its threads waits in the kernel.
+// What a process that does not answer is doing: the visible windows of the
+// test's display by title and place, and where each of its threads waits
+// in the kernel.
 inline QByteArray stuckReport(qint64 pid)
 {
     QByteArray report = "windows:";
     QProcess search;
-    search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                                             QString::number(pid), QStringLiteral("getwindowname"), QStringLiteral("%@")});
+    search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                             QStringLiteral("."), QStringLiteral("getwindowname"), QStringLiteral("%@"),
+                                             QStringLiteral("getwindowgeometry"), QStringLiteral("%@")});
     search.waitForFinished(guardMsecs);
     report += search.readAllStandardOutput().replace('\n', "; ");
     report += " threads:";

@@ -63,6 +63,19 @@ bool filmMovesOnScreen()
            && QTest::qWaitFor([&] { return look() != first; }, guardMsecs);
 }
 
+// Whether the area names a film, read from the screen: its name stands in
+// white above the grey line of what to do next, where without a film there
+// is the grey line alone.
+bool filmNamedInTheArea()
+{
+    const QImage area = QGuiApplication::primaryScreen()->grabWindow(0).toImage().copy(QRect(222 + 35, 113 + 30, 245, 180));
+    for (int y = 0; y < area.height(); ++y)
+        for (int x = 0; x < area.width(); ++x)
+            if (qGray(area.pixel(x, y)) > 200)
+                return true;
+    return false;
+}
+
 // The time set in a test is the current minute, preset by the time window:
 // the program's clock is the system's, so that minute must outlast opening
 // the window, confirming it and the tick after. Returns once at least this
@@ -211,6 +224,8 @@ private slots:
     void cleanup()
     {
         if (program.state() != QProcess::NotRunning) {
+            if (QTest::currentTestFailed())
+                qInfo("the program at the failure: %s", stuckReport(program.processId()).constData());
             program.kill();
             program.waitForFinished(guardMsecs);
         }
@@ -383,6 +398,9 @@ private slots:
         start(environment, {link});
         const QString main = findWindow(QStringLiteral("Form1"));
         QVERIFY(!main.isEmpty());
+        // Its film taken (the window comes first, then the film): a link
+        // turned before would be refused there, with a box of its own.
+        QVERIFY(QTest::qWaitFor(filmNamedInTheArea, guardMsecs));
         const QDateTime setAt = atAFreshMinute();
         QVERIFY(setAt.isValid());
         // The trick set before the minute is: the time counts from OK, and
