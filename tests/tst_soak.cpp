@@ -109,6 +109,11 @@ private slots:
         QVERIFY(Storage::threads()->waitForDone(guardMsecs));
         // And the player's own work off the window's thread.
         QVERIFY(QThreadPool::globalInstance()->waitForDone(guardMsecs));
+        // The player's own threads of the last film end a moment after it
+        // says it has ended, later on a busy machine: one that stays is one
+        // more for each film.
+        const bool settled = QTest::qWaitFor([&] { return threads() <= threadsAfterFirst && openDescriptors() <= fdsAfterFirst; }, guardMsecs);
+        Q_UNUSED(settled) // judged below, with the figures said first
         const qsizetype fds = openDescriptors();
         const qsizetype threadsAtEnd = threads();
         const auto mib = [](const QList<qint64>& kib) {
