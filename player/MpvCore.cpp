@@ -320,18 +320,12 @@ bool MpvCore::shrank(qint64 load) const
     const int copy = ::fcntl(film.fd, F_DUPFD_CLOEXEC, 0);
     if (copy < 0)
         return false;
-    std::optional<qint64> bytes;
-    QObject receiver;
-    Storage::Call<qint64> call(
-        &receiver,
-        [copy](const auto&) {
-            struct stat st {};
-            const qint64 size = ::fstat(copy, &st) == 0 ? qint64(st.st_size) : -1;
-            ::close(copy);
-            return size;
-        },
-        [&bytes](qint64 size) { bytes = size; });
-    call.wait(shrankAnswerMsecs);
+    const std::optional<qint64> bytes = Storage::answerWithin<qint64>(shrankAnswerMsecs, [copy] {
+        struct stat st {};
+        const qint64 size = ::fstat(copy, &st) == 0 ? qint64(st.st_size) : -1;
+        ::close(copy);
+        return size;
+    });
     return bytes && *bytes >= 0 && *bytes < film.bytes;
 }
 

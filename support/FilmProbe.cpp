@@ -9,12 +9,7 @@ constexpr int answerAtOnceMsecs = 100;
 
 std::optional<FilmCheck> checkFilmWithin(const QString& path, int msecs)
 {
-    std::optional<FilmCheck> checked;
-    QObject receiver;
-    Storage::Call<FilmCheck> call(&receiver, [path](const auto&) { return checkFilm(path); },
-                                  [&checked](FilmCheck check) { checked = std::move(check); });
-    call.wait(msecs);
-    return checked;
+    return Storage::answerWithin<FilmCheck>(msecs, [path] { return checkFilm(path); });
 }
 
 FilmProbe::FilmProbe(QObject* parent) : QObject(parent), m_limit(new QTimer(this))

@@ -120,4 +120,16 @@ private:
     QMetaObject::Connection m_gone;
 };
 
+// work's answer if it comes within msecs, off this thread; nothing if its
+// storage has not answered by then (the work goes on, its answer dropped).
+template <class T>
+std::optional<T> answerWithin(int msecs, std::function<T()> work)
+{
+    std::optional<T> answer;
+    QObject receiver;
+    Call<T> call(&receiver, [work = std::move(work)](const auto&) { return work(); }, [&answer](T value) { answer = std::move(value); });
+    call.wait(msecs);
+    return answer;
+}
+
 } // namespace Storage
