@@ -20,6 +20,7 @@ inline void openMainWindow()
     Form1->show();
     if (!QTest::qWaitForWindowExposed(Form1))
         std::fprintf(stderr, "the main window did not show\n");
+    Form1->plejer->join();
 }
 
 // CPU time of this process, all threads, in seconds.

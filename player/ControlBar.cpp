@@ -195,6 +195,8 @@ void ControlBar::setVolume(int volume)
     m_volume->setValue(volume);
 }
 
+int ControlBar::volume() const { return m_volume->value(); }
+
 void ControlBar::setMuted(bool muted)
 {
     setLook(m_mute, muted ? Icons::Kind::Muted : Icons::Kind::Volume, muted ? QStringLiteral("Uključi zvuk") : QStringLiteral("Isključi zvuk"));

@@ -23,6 +23,7 @@ public:
     void setPosition(double seconds);
     void setDuration(double seconds);
     void setVolume(int volume);
+    int volume() const;
     void setMuted(bool muted);
     void setFullScreen(bool on);
     // The menu of the film's audio tracks and subtitles, and whether it has any.

@@ -60,7 +60,7 @@ struct MediaPlayer::Opening {
 };
 
 MediaPlayer::MediaPlayer(QWidget* parent)
-    : QWidget(parent), m_core(new MpvCore(this)), m_hold(new ClockHold(m_core, this)), m_loads(std::make_unique<FilmLoads>())
+    : QWidget(parent), m_loads(std::make_unique<FilmLoads>())
 {
     setAccessibleName(QStringLiteral("Plejer"));
     setFocusPolicy(Qt::StrongFocus);
@@ -75,6 +75,79 @@ MediaPlayer::MediaPlayer(QWidget* parent)
     layout->addWidget(m_view, 1);
     layout->addWidget(m_bar);
 
+    connectGuarded(m_bar, &ControlBar::playPauseClicked, this, &MediaPlayer::playPause);
+    connectGuarded(m_bar, &ControlBar::stopClicked, this, &MediaPlayer::stopPlayback);
+    connectGuarded(m_bar, &ControlBar::muteClicked, this, &MediaPlayer::toggleMute);
+    connectGuarded(m_bar, &ControlBar::seekRequested, this, &MediaPlayer::seek);
+    connectGuarded(m_bar, &ControlBar::volumeRequested, this, [](MediaPlayer* p, int volume) { p->core().setVolume(volume); });
+    connectGuarded(m_bar, &ControlBar::fullScreenClicked, this, [](MediaPlayer* p) { p->setFullScreenMode(!p->m_fullScreen); });
+    connectGuarded(m_view, &VideoView::doubleClicked, this, [](MediaPlayer* p) { p->setFullScreenMode(!p->m_fullScreen); });
+    connect(m_view, &VideoView::frameDrawn, this, &MediaPlayer::frameDrawn);
+    // A film held at its first frame goes on once that is on screen.
+    m_seenGuard = new QTimer(this);
+    m_seenGuard->setSingleShot(true);
+    m_seenGuard->setInterval(1000);
+    connect(m_view, &VideoView::frameDrawn, m_seenGuard, &QTimer::stop);
+    connectGuarded(m_view, &VideoView::surfaceChanged, this, [](MediaPlayer* p) {
+        // A prepared frame is kept at the size it will be seen at.
+        if (!p->m_idle && !(p->m_loads->hidden() && p->m_view->heldSize() == p->preparedPixels()))
+            p->renderFrame();
+    });
+    m_soundNote = new QLabel(QStringLiteral("Zvuk se ne čuje: nema zvučnog izlaza."), m_view);
+    m_soundNote->setObjectName(QStringLiteral("soundNote"));
+    m_soundNote->setWordWrap(true);
+    m_soundNote->setAlignment(Qt::AlignCenter);
+    m_soundNote->setMargin(6);
+    m_soundNote->setAutoFillBackground(true);
+    QPalette note = m_soundNote->palette();
+    note.setColor(QPalette::Window, QColor(0, 0, 0, 200));
+    note.setColor(QPalette::WindowText, Qt::white);
+    m_soundNote->setPalette(note);
+    m_soundNote->hide();
+    connect(m_view, &VideoView::surfaceChanged, m_soundNote, [this] {
+        m_soundNote->setGeometry(0, 0, m_view->width(), m_soundNote->heightForWidth(m_view->width()));
+    });
+    m_soundNoteShown = new QTimer(this);
+    m_soundNoteShown->setSingleShot(true);
+    m_soundNoteShown->setInterval(5000);
+    connect(m_soundNoteShown, &QTimer::timeout, m_soundNote, &QWidget::hide);
+    // The player's own until it joins.
+    m_bar->setVolume(100);
+    connectTracks();
+    m_openLimit = new QTimer(this);
+    m_openLimit->setSingleShot(true);
+    connectGuarded(m_openLimit, &QTimer::timeout, this, &MediaPlayer::openTimedOut);
+    // The player's keys work wherever the focus is in its window.
+    qApp->installEventFilter(this);
+
+    // The program waits for hours between films: hand the film's buffers
+    // back to the system rather than keep them. Not at once: a film played
+    // again soon, or chosen in the last second, would pay for every page
+    // again, and never while one is open.
+    m_trim = new QTimer(this);
+    m_trim->setSingleShot(true);
+    m_trim->setInterval(30000);
+    connect(m_trim, &QTimer::timeout, this, [this] {
+        if (m_idle)
+            malloc_trim(0);
+    });
+}
+
+MediaPlayer::~MediaPlayer() = default;
+
+void MediaPlayer::join()
+{
+    if (m_core)
+        return;
+    if (m_unavailable)
+        std::rethrow_exception(m_unavailable);
+    try {
+        m_core = new MpvCore(this);
+    } catch (...) {
+        m_unavailable = std::current_exception();
+        throw;
+    }
+    m_hold = new ClockHold(m_core, this);
     connectGuarded(m_core, &MpvCore::frameReady, this, &MediaPlayer::renderFrame);
     connectGuarded(m_core, &MpvCore::fileEnded, this, &MediaPlayer::fileEnded);
     connectGuarded(m_core, &MpvCore::idleChanged, this, &MediaPlayer::idleChanged);
@@ -106,20 +179,6 @@ MediaPlayer::MediaPlayer(QWidget* parent)
         m_muted = muted;
         emit mutedChanged(muted);
     });
-
-    connectGuarded(m_bar, &ControlBar::playPauseClicked, this, &MediaPlayer::playPause);
-    connectGuarded(m_bar, &ControlBar::stopClicked, this, &MediaPlayer::stopPlayback);
-    connectGuarded(m_bar, &ControlBar::muteClicked, this, &MediaPlayer::toggleMute);
-    connectGuarded(m_bar, &ControlBar::seekRequested, this, &MediaPlayer::seek);
-    connectGuarded(m_bar, &ControlBar::volumeRequested, m_core, [](MpvCore* core, int volume) { core->setVolume(volume); });
-    connectGuarded(m_bar, &ControlBar::fullScreenClicked, this, [](MediaPlayer* p) { p->setFullScreenMode(!p->m_fullScreen); });
-    connectGuarded(m_view, &VideoView::doubleClicked, this, [](MediaPlayer* p) { p->setFullScreenMode(!p->m_fullScreen); });
-    connect(m_view, &VideoView::frameDrawn, this, &MediaPlayer::frameDrawn);
-    // A film held at its first frame goes on once that is on screen.
-    m_seenGuard = new QTimer(this);
-    m_seenGuard->setSingleShot(true);
-    m_seenGuard->setInterval(1000);
-    connect(m_view, &VideoView::frameDrawn, m_seenGuard, &QTimer::stop);
     connect(m_view, &VideoView::frameDrawn, m_core, &MpvCore::release);
     connect(m_seenGuard, &QTimer::timeout, m_core, &MpvCore::release);
     connect(m_view, &VideoView::newFrameShown, m_core, &MpvCore::reportSwap);
@@ -130,58 +189,6 @@ MediaPlayer::MediaPlayer(QWidget* parent)
         default: return VideoView::Frame::None;
         }
     });
-    connectGuarded(m_view, &VideoView::surfaceChanged, this, [](MediaPlayer* p) {
-        // A prepared frame is kept at the size it will be seen at.
-        if (!p->m_idle && !(p->m_loads->hidden() && p->m_view->heldSize() == p->preparedPixels()))
-            p->renderFrame();
-    });
-    m_soundNote = new QLabel(QStringLiteral("Zvuk se ne čuje: nema zvučnog izlaza."), m_view);
-    m_soundNote->setObjectName(QStringLiteral("soundNote"));
-    m_soundNote->setWordWrap(true);
-    m_soundNote->setAlignment(Qt::AlignCenter);
-    m_soundNote->setMargin(6);
-    m_soundNote->setAutoFillBackground(true);
-    QPalette note = m_soundNote->palette();
-    note.setColor(QPalette::Window, QColor(0, 0, 0, 200));
-    note.setColor(QPalette::WindowText, Qt::white);
-    m_soundNote->setPalette(note);
-    m_soundNote->hide();
-    connect(m_view, &VideoView::surfaceChanged, m_soundNote, [this] {
-        m_soundNote->setGeometry(0, 0, m_view->width(), m_soundNote->heightForWidth(m_view->width()));
-    });
-    m_soundNoteShown = new QTimer(this);
-    m_soundNoteShown->setSingleShot(true);
-    m_soundNoteShown->setInterval(5000);
-    connect(m_soundNoteShown, &QTimer::timeout, m_soundNote, &QWidget::hide);
-    m_openLimit = new QTimer(this);
-    m_openLimit->setSingleShot(true);
-    connectGuarded(m_openLimit, &QTimer::timeout, this, &MediaPlayer::openTimedOut);
-    m_bar->setVolume(int(std::lround(m_core->volume())));
-    connectTracks();
-    // The player's keys work wherever the focus is in its window.
-    qApp->installEventFilter(this);
-
-    // The program waits for hours between films: hand the film's buffers
-    // back to the system rather than keep them. Not at once: a film played
-    // again soon, or chosen in the last second, would pay for every page
-    // again, and never while one is open.
-    m_trim = new QTimer(this);
-    m_trim->setSingleShot(true);
-    m_trim->setInterval(30000);
-    connect(m_trim, &QTimer::timeout, this, [this] {
-        if (m_idle)
-            malloc_trim(0);
-    });
-}
-
-MediaPlayer::~MediaPlayer() = default;
-
-void MediaPlayer::connectTracks()
-{
-    // The film's tracks, from the bar's button or a right click on the
-    // picture while it is on screen.
-    m_tracks = new TrackMenu(this);
-    m_bar->setTracksMenu(m_tracks);
     connect(m_core, &MpvCore::tracksChanged, this, [this] {
         m_tracks->setTracks(m_core->tracks());
         m_tracks->setLeftOut(m_core->leftOutSubtitles());
@@ -190,6 +197,23 @@ void MediaPlayer::connectTracks()
     connectGuarded(m_tracks, &TrackMenu::trackChosen, m_core, [](MpvCore* core, MpvCore::Track::Type type, qint64 id) {
         core->selectTrack(type, id);
     });
+    // A volume chosen before the player joined.
+    if (m_bar->volume() != int(std::lround(m_core->volume())))
+        m_core->setVolume(m_bar->volume());
+}
+
+MpvCore& MediaPlayer::core()
+{
+    join();
+    return *m_core;
+}
+
+void MediaPlayer::connectTracks()
+{
+    // The film's tracks, from the bar's button or a right click on the
+    // picture while it is on screen.
+    m_tracks = new TrackMenu(this);
+    m_bar->setTracksMenu(m_tracks);
     m_view->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_view, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         if (isShowingFilm() && m_tracks->hasTracks())
@@ -217,6 +241,7 @@ bool MediaPlayer::isShowingFilm() const { return !m_idle && !m_loads->hidden(); 
 
 void MediaPlayer::setURL(const QString& path, double startSecs)
 {
+    join();
     m_hold->stop();
     m_url = path;
     m_clockZero.reset();
@@ -293,6 +318,7 @@ void MediaPlayer::prepare(const QString& path, bool fullScreen)
 
 void MediaPlayer::open(const QString& path, OpenFor purpose, double startSecs)
 {
+    join();
     m_opening.reset();
     auto opening = std::make_unique<Opening>();
     opening->path = path;
@@ -435,6 +461,9 @@ void MediaPlayer::close()
 
 void MediaPlayer::stopPlayback()
 {
+    // Nothing has played before the player joined.
+    if (!m_core)
+        return;
     // Nor is a film still being opened started after this.
     m_opening.reset();
     m_openLimit->stop();
@@ -501,15 +530,15 @@ void MediaPlayer::fileEnded(qint64 load, const QString& failure, bool cut)
 
 void MediaPlayer::playPause()
 {
-    m_hold->stop();
     if (m_idle || m_loads->hidden()) {
         emit playAsked();
         return;
     }
+    m_hold->stop();
     setPaused(!m_paused);
 }
 
-void MediaPlayer::toggleMute() { m_core->setMuted(!m_muted); }
+void MediaPlayer::toggleMute() { core().setMuted(!m_muted); }
 
 void MediaPlayer::seek(double seconds)
 {
@@ -521,11 +550,16 @@ void MediaPlayer::seek(double seconds)
 
 void PlayerSettings::setVolume(int volume)
 {
-    m_player.m_core->setVolume(volume);
+    // Before the player joins, it takes the bar's volume then.
+    if (m_player.m_core)
+        m_player.m_core->setVolume(volume);
     m_player.m_bar->setVolume(volume);
 }
 
-int PlayerSettings::volume() const { return int(std::lround(m_player.m_core->volume())); }
+int PlayerSettings::volume() const
+{
+    return m_player.m_core ? int(std::lround(m_player.m_core->volume())) : m_player.m_bar->volume();
+}
 
 void MediaPlayer::holdToClock(qint64 zeroMsecs)
 {
@@ -540,7 +574,7 @@ void MediaPlayer::holdToClock(qint64 zeroMsecs)
         m_hold->start(zeroMsecs);
 }
 
-bool MediaPlayer::isHeldToClock() const { return m_hold->isActive(); }
+bool MediaPlayer::isHeldToClock() const { return m_hold && m_hold->isActive(); }
 
 bool MediaPlayer::isPlaying() const { return !m_idle && !m_paused && !m_loads->hidden(); }
 
@@ -579,7 +613,7 @@ void MediaPlayer::showPlaying()
 double MediaPlayer::position() const { return m_position; }
 double MediaPlayer::duration() const { return m_duration; }
 int MediaPlayer::framesDrawn() const { return m_view->framesDrawn(); }
-int MediaPlayer::droppedFrames() const { return m_core->droppedFrames() + m_view->framesDropped(); }
+int MediaPlayer::droppedFrames() const { return (m_core ? m_core->droppedFrames() : 0) + m_view->framesDropped(); }
 
 void MediaPlayer::renderFrame()
 {

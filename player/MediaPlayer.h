@@ -5,6 +5,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <exception>
 #include <memory>
 #include <optional>
 
@@ -40,6 +41,13 @@ class MediaPlayer : public QWidget {
 public:
     explicit MediaPlayer(QWidget* parent = nullptr);
     ~MediaPlayer() override;
+
+    // The player starts without its library, so that the window need not
+    // wait for it: once the library is loaded, join() starts the player
+    // proper. Any call that needs it before then joins first, waiting for
+    // the library. Raises Error when the player cannot start, and the same
+    // again at every later call.
+    void join();
 
     // Opens the local file at path and starts playing it at once, from
     // startSecs into it. Empty text only stops what plays. A file that
@@ -116,6 +124,8 @@ protected:
 private:
     friend class PlayerSettings;
 
+    // The player proper, joined first if need be.
+    MpvCore& core();
     void renderFrame();
     // Where fullscreen puts the player: the monitor its window is on.
     QRect fullScreenArea() const;
@@ -151,8 +161,10 @@ private:
     // Says over the picture that the film's sound is heard nowhere.
     void showSoundNote();
 
-    MpvCore* m_core;
-    ClockHold* m_hold;
+    // Both made by join().
+    MpvCore* m_core = nullptr;
+    ClockHold* m_hold = nullptr;
+    std::exception_ptr m_unavailable;
     QTimer* m_trim;
     // A first frame waits to be seen before its film goes on: for a window
     // that never shows, it goes on after this all the same.

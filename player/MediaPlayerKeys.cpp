@@ -128,8 +128,9 @@ bool MediaPlayer::windowKey(QKeyEvent* event, const QWidget* receiver, bool act)
 
 void MediaPlayer::stepVolume(int step)
 {
-    const int volume = std::clamp(int(std::lround(m_core->volume())) + step, 0, 100);
-    m_core->setVolume(volume);
+    MpvCore& player = core();
+    const int volume = std::clamp(int(std::lround(player.volume())) + step, 0, 100);
+    player.setVolume(volume);
     m_bar->setVolume(volume);
 }
 

@@ -3,20 +3,13 @@
 #include <mpv/client.h>
 #include <mpv/render.h>
 
+#include <QtConcurrent>
+
 #include <atomic>
-#include <cstddef>
-#include <cstring>
 #include <mutex>
-#include <set>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include <dlfcn.h>
-#include <elf.h>
-#include <fcntl.h>
-#include <link.h>
-#include <unistd.h>
 
 // Every libmpv function the player calls: return type, name, parameters,
 // the call's arguments, and what it gives when the library is missing.
@@ -62,149 +55,9 @@ std::string failure;
 
 std::atomic<bool> done{false};
 std::mutex lock;
-std::thread loader;
-
-constexpr unsigned char ownClass = sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32;
-
-// count items of T read at offset; none when the file is shorter.
-template <class T>
-std::vector<T> readAt(int fd, ElfW(Off) offset, size_t count)
-{
-    if (count == 0 || count > (size_t(1) << 20))
-        return {};
-    std::vector<T> items(count);
-    const auto size = ssize_t(count * sizeof(T));
-    if (::pread(fd, items.data(), size_t(size), off_t(offset)) != size)
-        return {};
-    return items;
-}
-
-// The libraries a shared object names as needed, read from its file.
-struct Needed {
-    std::vector<std::string> names;
-    // It names folders of its own to find them in (RUNPATH, RPATH, perhaps
-    // $ORIGIN), which only the dynamic loader reads right.
-    bool ownFolders = false;
-};
-
-Needed neededBy(const std::string& path)
-{
-    Needed needed;
-    auto& names = needed.names;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return needed;
-    const auto header = readAt<ElfW(Ehdr)>(fd, 0, 1);
-    if (header.empty() || std::memcmp(header[0].e_ident, ELFMAG, SELFMAG) != 0
-        || header[0].e_ident[EI_CLASS] != ownClass || header[0].e_phentsize != sizeof(ElfW(Phdr))) {
-        ::close(fd);
-        return needed;
-    }
-    const auto segments = readAt<ElfW(Phdr)>(fd, header[0].e_phoff, header[0].e_phnum);
-    // The dynamic section gives addresses as mapped, not file offsets.
-    const auto fileOffset = [&](ElfW(Addr) address) -> ElfW(Off) {
-        for (const auto& s : segments)
-            if (s.p_type == PT_LOAD && address >= s.p_vaddr && address < s.p_vaddr + s.p_filesz)
-                return address - s.p_vaddr + s.p_offset;
-        return 0;
-    };
-    for (const auto& segment : segments) {
-        if (segment.p_type != PT_DYNAMIC)
-            continue;
-        const auto entries = readAt<ElfW(Dyn)>(fd, segment.p_offset, segment.p_filesz / sizeof(ElfW(Dyn)));
-        ElfW(Addr) table = 0;
-        size_t tableSize = 0;
-        for (const auto& entry : entries) {
-            if (entry.d_tag == DT_STRTAB)
-                table = entry.d_un.d_ptr;
-            else if (entry.d_tag == DT_STRSZ)
-                tableSize = entry.d_un.d_val;
-            else if (entry.d_tag == DT_RUNPATH || entry.d_tag == DT_RPATH)
-                needed.ownFolders = true;
-        }
-        const ElfW(Off) offset = table ? fileOffset(table) : 0;
-        auto text = offset ? readAt<char>(fd, offset, tableSize) : std::vector<char>();
-        if (text.empty())
-            break;
-        text.back() = '\0';
-        for (const auto& entry : entries) {
-            if (entry.d_tag == DT_NULL)
-                break;
-            if (entry.d_tag == DT_NEEDED && entry.d_un.d_val < text.size())
-                names.emplace_back(text.data() + entry.d_un.d_val);
-        }
-        break;
-    }
-    ::close(fd);
-    return needed;
-}
-
-// Opens libmpv's 230 libraries one at a time, each after those it needs:
-// a single dlopen() of libmpv holds the dynamic loader's lock throughout,
-// so Qt could not load its own plugins meanwhile, and the window comes a
-// third later. Each is opened by its name, so the dynamic loader finds it
-// as it would for libmpv (its cache, LD_LIBRARY_PATH, hardware-tuned
-// copies); the folders here only find a file to read what it needs. Below
-// a library that names folders of its own, the loader finds the rest.
-class Dependencies {
-public:
-    Dependencies()
-    {
-        void* self = ::dlopen(nullptr, RTLD_LAZY);
-        Dl_serinfo size{};
-        if (self && ::dlinfo(self, RTLD_DI_SERINFOSIZE, &size) == 0) {
-            std::vector<std::max_align_t> buffer(size.dls_size / sizeof(std::max_align_t) + 1);
-            auto* info = reinterpret_cast<Dl_serinfo*>(buffer.data());
-            *info = size;
-            if (::dlinfo(self, RTLD_DI_SERINFOSIZE, info) == 0 && ::dlinfo(self, RTLD_DI_SERINFO, info) == 0)
-                for (unsigned i = 0; i < info->dls_cnt; ++i)
-                    m_folders.emplace_back(info->dls_serpath[i].dls_name);
-        }
-        ::dl_iterate_phdr([](dl_phdr_info* info, size_t, void* seen) {
-            const std::string path = info->dlpi_name ? info->dlpi_name : "";
-            static_cast<std::set<std::string>*>(seen)->insert(path.substr(path.rfind('/') + 1));
-            return 0;
-        }, &m_seen);
-    }
-
-    // Opens what name needs, deepest first, then name itself unless it is
-    // the top library, which the caller opens.
-    void open(const std::string& name, bool top = false)
-    {
-        if (!m_seen.insert(name).second)
-            return;
-        const std::string path = name.find('/') == std::string::npos ? find(name) : name;
-        if (path.empty())
-            return;
-        const Needed needed = neededBy(path);
-        if (!needed.ownFolders)
-            for (const std::string& below : needed.names)
-                open(below);
-        // Bound at once, as libmpv itself: a failure here is left for the
-        // last dlopen() to meet and tell.
-        if (!top)
-            ::dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
-    }
-
-private:
-    std::string find(const std::string& name) const
-    {
-        for (const std::string& folder : m_folders) {
-            std::string path = folder + '/' + name;
-            if (::access(path.c_str(), R_OK) == 0)
-                return path;
-        }
-        return {};
-    }
-
-    std::vector<std::string> m_folders;
-    std::set<std::string> m_seen;
-};
 
 void load()
 {
-    // Only a quicker way: what it misses, the last dlopen() loads.
-    Dependencies().open(libraryName, true);
     // Every call bound now, in libmpv and every library under it: one that
     // lacks a function fails here, with the loader's reason in the box,
     // instead of ending the program at its first call into the player.
@@ -227,26 +80,13 @@ void load()
     loaded = true;
 }
 
-// Joins the loading thread on the way out when start-up ended before
-// anything waited for it.
-struct JoinAtExit {
-    ~JoinAtExit()
-    {
-        if (loader.joinable())
-            loader.join();
-    }
-} joinAtExit;
-
 bool ready()
 {
     if (done.load(std::memory_order_acquire))
         return loaded;
     const std::lock_guard guard(lock);
     if (!done.load(std::memory_order_relaxed)) {
-        if (loader.joinable())
-            loader.join();
-        else
-            load();
+        load();
         done.store(true, std::memory_order_release);
     }
     return loaded;
@@ -254,11 +94,9 @@ bool ready()
 
 } // namespace
 
-void MpvLoader::startLoading()
+QFuture<void> MpvLoader::loading()
 {
-    const std::lock_guard guard(lock);
-    if (!done.load(std::memory_order_relaxed) && !loader.joinable())
-        loader = std::thread(load);
+    return QtConcurrent::run([] { ready(); });
 }
 
 QString MpvLoader::problem()

@@ -6,10 +6,8 @@
 #include "Unit1.h"
 #include "Unit2.h"
 
-#include <QAccessible>
 #include <QFileInfo>
 #include <QFont>
-#include <QFontMetrics>
 #include <QIcon>
 #include <QImageReader>
 #include <QMessageBox>
@@ -78,10 +76,6 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv)
         QFont::insertSubstitutions(QString::fromLatin1(family), {QStringLiteral("Liberation Sans"),
                                                                  QStringLiteral("Arimo"),
                                                                  QStringLiteral("DejaVu Sans Condensed")});
-    // What the windows would read first, read while the player's library is
-    // still loading: the font list and the screen reader's connection.
-    QFontMetrics(QFont(QStringLiteral("Tahoma"), 8)).height();
-    QAccessible::isActive();
     // The program ends when the main window closes, not when the last one does.
     setQuitOnLastWindowClosed(false);
     setFailureReporter([this](const std::exception& e) { reportException(e); });

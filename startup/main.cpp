@@ -10,7 +10,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <string_view>
+#include <thread>
+
+#include <fontconfig/fontconfig.h>
 
 #include <unistd.h>
 
@@ -73,6 +77,15 @@ void sayDisplayLost(QtMsgType type, const QMessageLogContext& context, const QSt
         std::fputs("pustifilm: veza sa ekranom je prekinuta (X server se ugasio); program se završava.\n", stderr);
 }
 
+// The start-up's failure: the box, then the end with code 1.
+int startupFailed(std::exception_ptr failure)
+{
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Application Error"), startupFailureText(failure),
+                    QMessageBox::Ok);
+    box.exec();
+    return 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -97,21 +110,32 @@ int main(int argc, char** argv)
         std::fputs("pustifilm: nema ekrana za prozore: ni DISPLAY ni WAYLAND_DISPLAY nije postavljen.\n", stderr);
         return 1;
     }
-    // Opened while Qt starts; the main window's player waits for it.
-    MpvLoader::startLoading();
+    // fontconfig reads its files while Qt connects to the display: the
+    // window's first layout waits for them.
+    std::thread fonts(FcInit);
     keepToTheSessionBus();
     qtMessages = qInstallMessageHandler(endOnFatalStart);
     Application app(argc, argv);
+    fonts.join();
     qInstallMessageHandler(sayDisplayLost);
     try {
         app.createForms();
     } catch (...) {
-        QMessageBox box(QMessageBox::Critical, QStringLiteral("Application Error"),
-                        startupFailureText(std::current_exception()), QMessageBox::Ok);
-        box.exec();
-        return 1;
+        return startupFailed(std::current_exception());
     }
     Form1->show();
+    // The player's library loads once the window is on its way, and the
+    // player joins when it is there: loading it beside Qt's own start
+    // would hold the window up.
+    std::exception_ptr noPlayer;
+    MpvLoader::loading().then(Form1, [&] {
+        try {
+            Form1->plejer->join();
+        } catch (...) {
+            noPlayer = std::current_exception();
+            app.exit(1);
+        }
+    });
     if (!command.film.isEmpty()) {
         const QUrl film = CommandLine::filmUrl(command.film, QDir::currentPath());
         // From the event loop, once the window is up: a bad film's error
@@ -128,5 +152,5 @@ int main(int argc, char** argv)
     }
     const int code = app.exec();
     app.destroyForms();
-    return code;
+    return noPlayer ? startupFailed(noPlayer) : code;
 }

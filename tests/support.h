@@ -216,6 +216,8 @@ protected:
         application()->createForms();
         Form1->show();
         QVERIFY(QTest::qWaitForWindowExposed(Form1, guardMsecs));
+        // As the program does once the player's library is loaded.
+        Form1->plejer->join();
     }
     void destroyForms()
     {

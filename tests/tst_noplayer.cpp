@@ -1,13 +1,15 @@
-// Start-up on a machine where the player's library cannot be used: no
-// window, and the error says why. In this process the library is missing
-// (the no-player library makes opening it fail) or, run again with the
-// broken player library's folder, found but needing a function that a
-// library under it lacks; the program itself is run both ways.
+// Start-up on a machine where the player's library cannot be used: the
+// start-up failure box says why, and the program ends with code 1. In this
+// process the library is missing (the no-player library makes opening it
+// fail) or, run again with the broken player library's folder, found but
+// needing a function that a library under it lacks; the program itself is
+// run both ways.
 
 #include "support.h"
 #include "process.h"
 
 #include "player/MpvLoader.h"
+#include "support/Error.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -27,18 +29,20 @@ class NoPlayerTest : public QObject {
 private slots:
     void startupFailsWithTheLoadersReason()
     {
-        // As the program starts: the library opens on its own thread.
-        MpvLoader::startLoading();
+        // As the program starts: the window comes without the library,
+        // which opens on a thread of its own.
+        application()->createForms();
+        MpvLoader::loading().waitForFinished();
         std::exception_ptr failure;
         try {
-            application()->createForms();
+            Form1->plejer->join();
         } catch (...) {
             failure = std::current_exception();
         }
         QVERIFY(failure);
-        QVERIFY(!Form1 && !Form2);
-        for (QWidget* w : QApplication::topLevelWidgets())
-            QVERIFY2(!w->isVisible(), qPrintable(w->objectName()));
+        // Said again to whatever needs the player after that.
+        QVERIFY_THROWS_EXCEPTION(Error, Form1->plejer->setURL(QStringLiteral(TEST_MEDIA_DIR "/clip.avi")));
+        application()->destroyForms();
         const QString text = startupFailureText(failure);
         const QString reason = qEnvironmentVariable("LD_LIBRARY_PATH") == QLatin1String(BROKEN_PLAYER_DIR) ? broken() : missing();
         const QRegularExpression expected(
