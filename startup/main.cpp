@@ -139,7 +139,8 @@ int main(int argc, char** argv)
     if (!command.film.isEmpty()) {
         const QUrl film = CommandLine::filmUrl(command.film, QDir::currentPath());
         // From the event loop, once the window is up: a bad film's error
-        // box then stands over it.
+        // box then stands over it. A showing due at once waits for the
+        // player; any other is only armed.
         QTimer::singleShot(0, Form1, [film, command] {
             guarded([&] {
                 if (command.atHour < 0)

@@ -131,6 +131,23 @@ class PlayerTest : public FormsFixture {
     }
 
 private slots:
+    // The window comes before the player's library: a volume chosen then
+    // waits for the player, and a control used then waits for the player
+    // to join and takes effect.
+    void aControlUsedBeforeThePlayerJoinsTakesEffect()
+    {
+        MediaPlayer early;
+        early.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&early, guardMsecs));
+        early.settings().setVolume(40);
+        QVERIFY(!playerPart<MpvCore>(&early));
+        QTest::mouseClick(barPart<QToolButton>(playerPart<ControlBar>(&early), "mute"), Qt::LeftButton);
+        QVERIFY(playerPart<MpvCore>(&early));
+        QTRY_VERIFY(early.isMuted());
+        QCOMPARE(early.settings().volume(), 40);
+        QCOMPARE(barPart<QSlider>(playerPart<ControlBar>(&early), "volume")->value(), 40);
+    }
+
     void clickOnASliderJumpsThere_data()
     {
         QTest::addColumn<QString>("slider");

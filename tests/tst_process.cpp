@@ -185,6 +185,18 @@ class ProcessTest : public QObject {
     Q_OBJECT
     QProcess program;
 
+    // The player's own threads run: it has joined.
+    bool playerThreadRuns() const
+    {
+        const QString tasks = QStringLiteral("/proc/%1/task").arg(program.processId());
+        for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile comm(tasks + QLatin1Char('/') + task + QStringLiteral("/comm"));
+            if (comm.open(QIODevice::ReadOnly) && comm.readAll().startsWith("mpv"))
+                return true;
+        }
+        return false;
+    }
+
     void start(const QStringList& environment = {}, const QStringList& arguments = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -251,6 +263,57 @@ private slots:
         QVERIFY(!mainWindowSeen);
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 1);
+    }
+
+    // The window comes without waiting for the player's library, held back
+    // here: the area says what it says, the film named is in it, and the
+    // player joins once the library is there, to play the film then.
+    void theWindowComesBeforeThePlayer_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("named");
+        const QString later = QTime::currentTime().addSecs(3 * 3600).toString(QStringLiteral("HH:mm"));
+        QTest::newRow("nothing named") << QStringList() << false;
+        QTest::newRow("a film named") << QStringList{QStringLiteral(TEST_MEDIA_DIR "/long.avi")} << true;
+        QTest::newRow("a film armed for later") << QStringList{QStringLiteral("--at"), later, QStringLiteral(TEST_MEDIA_DIR "/long.avi")}
+                                                << true;
+    }
+    void theWindowComesBeforeThePlayer()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, named);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString gate = dir.filePath(QStringLiteral("gate"));
+        start({QStringLiteral("LD_PRELOAD=" SLOW_PLAYER_LIBRARY), QStringLiteral("PUSTIFILM_TEST_PLAYER_GATE=") + gate,
+               QStringLiteral("ASAN_OPTIONS=") + qEnvironmentVariable("ASAN_OPTIONS") + QStringLiteral(":verify_asan_link_order=0")},
+              arguments);
+        const QString main = findWindow(QStringLiteral("Form1"));
+        QVERIFY(!main.isEmpty());
+        // Painted: the area's words over its dark ground, the film's name
+        // among them where one is named.
+        const QRect area(222 + 35, 113 + 30, 245, 180);
+        QVERIFY(QTest::qWaitFor([&] {
+            const QImage a = QGuiApplication::primaryScreen()->grabWindow(0).toImage().copy(area);
+            for (int y = 0; y < a.height(); ++y)
+                for (int x = 0; x < a.width(); ++x)
+                    if (a.pixel(x, y) != a.pixel(0, 0))
+                        return true;
+            return false;
+        }, guardMsecs));
+        if (named)
+            QVERIFY(QTest::qWaitFor(filmNamedInTheArea, guardMsecs));
+        else
+            QVERIFY(!filmNamedInTheArea());
+        QVERIFY2(!playerThreadRuns(), stuckReport(program.processId()).constData());
+        QFile(gate).open(QIODevice::WriteOnly);
+        QVERIFY2(QTest::qWaitFor([this] { return playerThreadRuns(); }, guardMsecs), stuckReport(program.processId()).constData());
+        if (named) {
+            // The bar's play button, under the area.
+            clickInMainWindow(46, 258);
+            QVERIFY(filmMovesOnScreen());
+        }
+        endIt(main, 0);
     }
 
     void sigtermOverTheStartupFailureBoxEndsWithCode1()
