@@ -556,8 +556,8 @@ def startup():
     for name, _ in peers:
         log(f"   {name:<11} mapped {spread(mapped[name])}; painted {spread(painted[name])}")
     ours = median(painted["pustifilm"])
-    record("start-up to painted window, median", ours, "mpv x11", median(painted["mpv x11"]), "ms", "ratio <= 0.6")
-    record("start-up to painted window, median", ours, "bare Qt", median(painted["bare Qt"]), "ms", "ratio <= 3")
+    record("start-up to painted window, median", ours, "mpv x11", median(painted["mpv x11"]), "ms", "ratio <= 0.4")
+    record("start-up to painted window, median", ours, "bare Qt", median(painted["bare Qt"]), "ms", "ratio <= 1.5")
     record("start-up to painted window, median", ours, "mpv gpu-sw", median(painted["mpv gpu-sw"]), "ms")
 
 
@@ -646,8 +646,8 @@ def waiting_and_memory(film, screen):
     log(f"   idle RSS: pustifilm {rss_ours:.1f} MiB; " + "; ".join(f"{n} {v:.1f} MiB" for n, v in rss.items()))
     record("waiting: CPU per hour", cpu["pustifilm"] * 3600, "mpv gpu-sw", cpu["mpv gpu-sw"] * 3600, "s", "<= 1 s")
     record("waiting: wake-ups per second", sw["pustifilm"], "mpv gpu-sw", sw["mpv gpu-sw"], "/s")
+    record("idle memory after start-up (RSS)", rss_ours, "mpv x11", rss["mpv x11"], "MiB", "ratio <= 1")
     record("idle memory after start-up (RSS)", rss_ours, "mpv gpu-sw", rss["mpv gpu-sw"], "MiB", "ratio <= 0.6")
-    record("idle memory after start-up (RSS)", rss_ours, "mpv x11", rss["mpv x11"], "MiB")
 
 
 def area_playback(film, tmp):
@@ -745,13 +745,14 @@ def fullscreen(kind, film, tmp, screen):
     log(f"\n   {kind} ({width}x{height} {codec} {fps} fps) on a {screen.size[0]}x{screen.size[1]} screen"
         f" ({screen.display}), {SECONDS:.0f} s after {SETTLE:.0f} s to settle")
     figures = {}
-    for name in ("pustifilm", "mpv x11 --fs"):
+    for name in ("pustifilm", "mpv x11 --fs", "mpv x11 --fs, sws-fast"):
         watcher = Watcher(SETTLE + SECONDS + 90, lock=True)
         try:
             if name == "pustifilm":
                 r = program_playback(film, SECONDS, screen)
             else:
-                r = mpv_playback(film, MPV_X11 + ["--fs"], SECONDS, tmp, screen.xvfb)
+                cmd = MPV_X11_FAST if name.endswith("sws-fast") else MPV_X11
+                r = mpv_playback(film, cmd + ["--fs"], SECONDS, tmp, screen.xvfb)
         finally:
             watcher.stop()
         r["shown"], r["gaps"] = watcher.frames(r["from"], r["to"])
@@ -760,13 +761,13 @@ def fullscreen(kind, film, tmp, screen):
             f" {'in use' if r['shm'] else 'NOT in use'}; on screen {r['shown']:.1f} frames/s,"
             f" {r['gaps']} never shown{own}")
         figures[name] = r
-    return figures["pustifilm"], figures["mpv x11 --fs"]
+    return figures["pustifilm"], figures["mpv x11 --fs"], figures["mpv x11 --fs, sws-fast"]
 
 
 def fullscreen_case(kind, film, size, tmp):
     screen = Screen(*size)
     try:
-        ours, peer = fullscreen(kind, film, tmp, screen)
+        ours, peer, fast = fullscreen(kind, film, tmp, screen)
     finally:
         screen.close()
     if not peer["shm"]:
@@ -776,6 +777,9 @@ def fullscreen_case(kind, film, size, tmp):
         record(f"fullscreen CPU per second, {kind}, the program alone", ours["cpu"], "mpv x11 --fs", peer["cpu"], "s/s")
         record(f"fullscreen CPU per second, {kind}, program + X server", ours["cpu"] + ours["x"], "mpv x11 --fs",
                peer["cpu"] + peer["x"], "s/s", "ratio <= 0.9")
+        # At the film's own size both convert through libswscale's fast paths.
+        record(f"fullscreen CPU per second, {kind}, program + X server", ours["cpu"] + ours["x"],
+               "mpv x11 --fs, sws-fast", fast["cpu"] + fast["x"], "s/s", "ratio <= 1")
     else:
         record(f"fullscreen CPU per second, {kind}, program + X server", ours["cpu"] + ours["x"], "mpv x11 --fs",
                peer["cpu"] + peer["x"], "s/s")
