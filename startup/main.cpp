@@ -128,7 +128,11 @@ int main(int argc, char** argv)
     // player joins when it is there: loading it beside Qt's own start
     // would hold the window up.
     std::exception_ptr noPlayer;
-    MpvLoader::loading().then(Form1, [&] {
+    // On the application, which outlives the windows: the library may come
+    // after the window has closed, when there is no player to join.
+    MpvLoader::loading().then(&app, [&] {
+        if (!Form1)
+            return;
         try {
             Form1->plejer->join();
         } catch (...) {
