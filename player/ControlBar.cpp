@@ -17,7 +17,10 @@ namespace {
 // A button's picture and the name a screen reader and its tooltip give it.
 void setLook(QToolButton* b, Icons::Kind icon, const QString& name)
 {
-    b->setIcon(Icons::icon(icon, b->palette().color(QPalette::ButtonText)));
+    // The enabled look's colour, whatever the button's state now: Qt greys
+    // the icon itself while the button is disabled, and a look changed
+    // then would stay grey after.
+    b->setIcon(Icons::icon(icon, b->palette().color(QPalette::Active, QPalette::ButtonText)));
     b->setAccessibleName(name);
     b->setToolTip(name);
 }

@@ -134,6 +134,19 @@ private slots:
     // The window comes before the player's library: a volume chosen then
     // waits for the player, and a control used then waits for the player
     // to join and takes effect.
+    // A control's look changed while the window is disabled (the player's
+    // news comes whenever it comes) is the enabled one again after.
+    void aLookChangedWhileDisabledIsNotLeftGrey()
+    {
+        auto* mute = barPart<QToolButton>(bar(), "mute");
+        const QImage before = mute->grab().toImage();
+        Form1->setEnabled(false);
+        bar()->setMuted(true);
+        bar()->setMuted(false);
+        Form1->setEnabled(true);
+        QCOMPARE(mute->grab().toImage(), before);
+    }
+
     void aControlUsedBeforeThePlayerJoinsTakesEffect()
     {
         MediaPlayer early;
