@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -90,6 +91,9 @@ int startupFailed(std::exception_ptr failure)
 
 int main(int argc, char** argv)
 {
+    // An output closed under it (a pager that quit, a launcher gone) must
+    // not end a showing at the next line written there: the write fails.
+    std::signal(SIGPIPE, SIG_IGN);
     // The arguments are judged before anything opens a display, the
     // session bus or the player's library.
     const CommandLine command = CommandLine::parse(CommandLine::arguments(argc, argv));

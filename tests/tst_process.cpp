@@ -316,6 +316,33 @@ private slots:
         endIt(main, 0);
     }
 
+    // Its output read by a program that has since ended (a pipe to a pager,
+    // a launcher that went away): the next line it writes does not end it.
+    void anOutputClosedUnderItDoesNotEndIt()
+    {
+        QProcess reader;
+        QProcess lone;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        // Qt then writes a line for every X event, the pointer's too.
+        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qt.qpa.events=true"));
+        lone.setProcessEnvironment(env);
+        lone.setProcessChannelMode(QProcess::MergedChannels);
+        lone.setStandardOutputProcess(&reader);
+        reader.start(QStringLiteral("head"), {"-c", "1"});
+        lone.start(QStringLiteral(PUSTIFILM_BINARY), QStringList());
+        QVERIFY(lone.waitForStarted(guardMsecs));
+        const QString main = findWindow(QStringLiteral("Form1"));
+        QVERIFY(!main.isEmpty());
+        QVERIFY(QTest::qWaitFor([&] { return reader.state() == QProcess::NotRunning; }, guardMsecs));
+        for (int x = 20; x < 300; x += 20)
+            xdotool({"mousemove", QString::number(222 + x), QString::number(113 + 100)});
+        QVERIFY(lone.state() == QProcess::Running);
+        closeWindow(main);
+        QVERIFY(lone.waitForFinished(guardMsecs));
+        QCOMPARE(lone.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(lone.exitCode(), 0);
+    }
+
     void sigtermOverTheStartupFailureBoxEndsWithCode1()
     {
         start({QStringLiteral("LD_PRELOAD=" NO_PLAYER_LIBRARY),
