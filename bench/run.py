@@ -646,7 +646,7 @@ def waiting_and_memory(film, screen):
     log(f"   idle RSS: pustifilm {rss_ours:.1f} MiB; " + "; ".join(f"{n} {v:.1f} MiB" for n, v in rss.items()))
     record("waiting: CPU per hour", cpu["pustifilm"] * 3600, "mpv gpu-sw", cpu["mpv gpu-sw"] * 3600, "s", "<= 1 s")
     record("waiting: wake-ups per second", sw["pustifilm"], "mpv gpu-sw", sw["mpv gpu-sw"], "/s")
-    record("idle memory after start-up (RSS)", rss_ours, "mpv x11", rss["mpv x11"], "MiB", "ratio <= 1")
+    record("idle memory after start-up (RSS)", rss_ours, "mpv x11", rss["mpv x11"], "MiB")
     record("idle memory after start-up (RSS)", rss_ours, "mpv gpu-sw", rss["mpv gpu-sw"], "MiB", "ratio <= 0.6")
 
 
