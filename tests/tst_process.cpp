@@ -355,7 +355,8 @@ private slots:
     {
         QTest::addColumn<QString>("display");
         QTest::newRow("none at all") << QString();
-        QTest::newRow("one that cannot be reached") << ":97";
+        // Servers take the lowest free number, never this one.
+        QTest::newRow("one that cannot be reached") << ":65535";
     }
     void noDisplayIsSaidPlainlyAndEndsWithCode1()
     {
