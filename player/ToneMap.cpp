@@ -124,9 +124,10 @@ QByteArray filterFor(const QString& transfer, double peakNits)
     // table to linear light, then BT.1886's curve and its clipping by zscale,
     // as the chain's last step has them: a channel that meets zero inside a
     // step of the table is interpolated in linear light, not on the curve,
-    // which is steepest there.
+    // which is steepest there. In 8 bits, as the chain's picture is: half
+    // the memory of 16 for the scaling after it, at 4K too.
     return "lavfi=[zscale,format=gbrpf32le,lut3d=file=" + path.toUtf8() +
-           ":interp=tetrahedral,zscale=tin=linear:pin=bt709:t=bt709:p=bt709,format=gbrp16le,"
+           ":interp=tetrahedral,zscale=tin=linear:pin=bt709:t=bt709:p=bt709,format=gbrp,"
            "setparams=color_trc=bt709:color_primaries=bt709:colorspace=gbr:range=pc]";
 }
 

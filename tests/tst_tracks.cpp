@@ -180,8 +180,8 @@ private slots:
         // of BT.2020, far outside what the screen shows, and up to 1000 cd/m²).
         const QString convert = saturated ? QString() : QStringLiteral("zscale=tin=bt709:min=bt709:pin=bt709:rin=tv:t=%1:m=%2:p=%3:r=tv:npl=100,").arg(transfer, matrix, prim);
         if (!QFile::exists(film))
-            QVERIFY(run(QStringLiteral("ffmpeg -nostdin -loglevel error -y -f lavfi -i \"smptebars=size=320x180:rate=25,format=yuv420p[a];"
-                                   "nullsrc=size=320x60:rate=25,geq=lum='16+X*219/319':cb=128:cr=128,format=yuv420p[b];[a][b]vstack\" -t 20 "
+            QVERIFY(run(QStringLiteral("ffmpeg -nostdin -loglevel error -y -f lavfi -i \"smptebars=size=1280x540:rate=25,format=yuv420p[a];"
+                                   "nullsrc=size=1280x180:rate=25,geq=lum='16+X*219/1279':cb=128:cr=128,format=yuv420p[b];[a][b]vstack\" -t 20 "
                                    "-vf %5format=yuv420p10le "
                                    "-c:v libx265 -preset ultrafast -x265-params log-level=error:colorprim=%3:transfer=%1:colormatrix=%2 "
                                    "-color_primaries %3 -color_trc %1 -colorspace %2 '%4'")
@@ -195,7 +195,7 @@ private slots:
         const QString reference = dir.filePath(transfer + QStringLiteral(".png"));
         QVERIFY(run(QStringLiteral("ffmpeg -nostdin -loglevel error -y -i '%1' %2-frames:v 1 -update 1 '%3'").arg(film, toneMap, reference)));
         const QImage ref(reference);
-        QCOMPARE(ref.size(), QSize(320, 240));
+        QCOMPARE(ref.size(), QSize(1280, 720));
         const QList<QRgb> expected = barsIn(ref, ref.rect());
 
         auto error = dismissNextError();
@@ -203,7 +203,7 @@ private slots:
         int wrong = 0, drawn = 0;
         connect(player(), &MediaPlayer::frameDrawn, this, [&] {
             const QImage& frame = heldFrame(playerPart<VideoView>(player()));
-            const QList<QRgb> bars = barsIn(frame, fitted({320, 240}, frame.size()));
+            const QList<QRgb> bars = barsIn(frame, fitted({1280, 720}, frame.size()));
             ++drawn;
             if (distance(bars[0], expected[0]) > levels && !wrong++)
                 qWarning("frame %d: %s", drawn, qPrintable(describe(bars)));
@@ -222,10 +222,10 @@ private slots:
         QCOMPARE(playerPart<MpvCore>(player())->toneMapped(), hdr);
 
         const QImage& frame = heldFrame(playerPart<VideoView>(player()));
-        const QRect picture = fitted({320, 240}, frame.size());
+        const QRect picture = fitted({1280, 720}, frame.size());
         const QList<QRgb> painted = barsIn(frame, picture);
         const QImage screen = onScreen();
-        const QList<QRgb> shown = barsIn(screen, fitted({320, 240}, screen.size()));
+        const QList<QRgb> shown = barsIn(screen, fitted({1280, 720}, screen.size()));
         int worst = 0;
         for (qsizetype i = 0; i < expected.size(); ++i)
             worst = qMax(worst, distance(shown[i], expected[i]));
