@@ -343,7 +343,7 @@ def make_film(kind, transfer=None):
         encoder = ["-c:v", "libx265", "-preset", "ultrafast", "-x265-params",
                    f"log-level=error:colorprim={prim}:transfer={transfer}:colormatrix={matrix}",
                    "-color_primaries", prim, "-color_trc", transfer, "-colorspace", matrix]
-        pixels = "yuv420p10le"
+        pixels, codec = "yuv420p10le", f"hevc 10-bit {transfer}"
     started = time.time()
     subprocess.run(["ffmpeg", "-loglevel", "error", "-y",
                     "-f", "lavfi", "-i", f"testsrc2=s={width - 2 * b}x{height - 2 * b}:r={fps}:d={d}",
