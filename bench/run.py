@@ -320,12 +320,15 @@ class Watcher:
 
 # --- films ------------------------------------------------------------------
 
-def make_film(kind):
+def make_film(kind, transfer=None):
     """A film with the frame number marked for bench_watch (see there): a
     magenta border W/64 wide and two rows of 16 squares W/32 wide, the
-    number's bits and their inverse. Made once, kept in the build folder."""
+    number's bits and their inverse. Made once, kept in the build folder.
+    With a transfer (bt709, smpte2084, arib-std-b67): 10-bit HEVC tagged
+    with it, BT.2020 but for bt709, the pixel values the same for each."""
     width, height, fps, codec = FILM_KINDS[kind]
-    path = os.path.join(FILMS, f"film{kind}-{FILM_SECONDS}s.mp4")
+    path = os.path.join(FILMS, f"film{kind}-{FILM_SECONDS}s.mp4" if not transfer else
+                        f"film{kind}-{transfer}-{FILM_SECONDS}s.mkv")
     if os.path.exists(path):
         log(f"   {os.path.basename(path)}: {width}x{height} {codec} {fps} fps, kept from an earlier run")
         return path
@@ -334,6 +337,13 @@ def make_film(kind):
     bits = "lum='255*mod(floor(N/pow(2\\,15-X))+Y\\,2)'"
     encoder = (["-c:v", "libx264", "-preset", "veryfast"] if codec == "h264" else
                ["-c:v", "libx265", "-preset", "ultrafast", "-x265-params", "log-level=error", "-tag:v", "hvc1"])
+    pixels = "yuv420p"
+    if transfer:
+        prim, matrix = ("bt709", "bt709") if transfer == "bt709" else ("bt2020", "bt2020nc")
+        encoder = ["-c:v", "libx265", "-preset", "ultrafast", "-x265-params",
+                   f"log-level=error:colorprim={prim}:transfer={transfer}:colormatrix={matrix}",
+                   "-color_primaries", prim, "-color_trc", transfer, "-colorspace", matrix]
+        pixels, codec = "yuv420p10le", f"hevc 10-bit {transfer}"
     started = time.time()
     subprocess.run(["ffmpeg", "-loglevel", "error", "-y",
                     "-f", "lavfi", "-i", f"testsrc2=s={width - 2 * b}x{height - 2 * b}:r={fps}:d={d}",
@@ -341,10 +351,10 @@ def make_film(kind):
                     "-f", "lavfi", "-i", f"sine=frequency=300:d={d}",
                     "-filter_complex", f"[0]pad={width}:{height}:{b}:{b}:color=magenta[base];"
                                        f"[1]scale={16 * q}:{2 * q}:flags=neighbor[code];"
-                                       f"[base][code]overlay={b}:{b},format=yuv420p[v]",
-                    "-map", "[v]", "-map", "2", *encoder, "-c:a", "aac", "-t", str(d), path + ".part.mp4"],
+                                       f"[base][code]overlay={b}:{b},format={pixels}[v]",
+                    "-map", "[v]", "-map", "2", *encoder, "-c:a", "aac", "-t", str(d), path + ".part" + path[-4:]],
                    check=True)
-    os.replace(path + ".part.mp4", path)
+    os.replace(path + ".part" + path[-4:], path)
     log(f"   made {os.path.basename(path)}: {width}x{height} {codec} {fps} fps, {d} s, in {time.time() - started:.0f} s")
     return path
 

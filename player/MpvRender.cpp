@@ -281,7 +281,7 @@ void MpvCore::setToneMap(QByteArray filters)
     }
     if (!turn.isEmpty())
         filters += ',' + turn;
-    // The mapped picture is 16-bit RGB, which libswscale scales slowly
+    // The mapped picture is planar RGB (it was 16-bit), which libswscale scales slowly
     // (a quarter of the frames at 1080p on a 4K screen); zimg keeps it at
     // the film's rate. SDR films keep libswscale's SIMD paths.
     char zimg[] = "yes";

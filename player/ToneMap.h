@@ -15,7 +15,8 @@ namespace ToneMap {
 QByteArray filterFor(const QString& transfer, double peakNits);
 // The chain the table stands for, as ffmpeg's filters take it.
 QByteArray referenceChain();
-// One colour of PQ-encoded BT.2020 RGB (0 to 1) as BT.709 RGB, as the
-// chain maps it.
-std::array<double, 3> mapPq(double peakNits, std::array<double, 3> rgb);
+// One colour of BT.2020 RGB coded in this transfer (0 to 1, or above for
+// the film's brighter than white) as BT.709's linear display light, as the
+// chain maps it: unclipped, negative outside BT.709.
+std::array<double, 3> map(const QString& transfer, double peakNits, std::array<double, 3> rgb);
 }

@@ -20,12 +20,15 @@
 
 namespace {
 
-// The seven bars of SMPTE bars, sampled across the upper part of a picture.
+// The seven bars of SMPTE bars across the upper part of a picture, then
+// eight steps of the grey ramp under them (the test films' layout).
 QList<QRgb> barsIn(const QImage& image, const QRect& picture)
 {
     QList<QRgb> bars;
     for (int i = 0; i < 7; ++i)
-        bars << image.pixel(picture.left() + picture.width() * (2 * i + 1) / 14, picture.top() + picture.height() / 4);
+        bars << image.pixel(picture.left() + picture.width() * (2 * i + 1) / 14, picture.top() + picture.height() * 3 / 16);
+    for (int i = 0; i < 8; ++i)
+        bars << image.pixel(picture.left() + picture.width() * (2 * i + 1) / 16, picture.top() + picture.height() * 7 / 8);
     return bars;
 }
 
@@ -144,34 +147,45 @@ class TracksTest : public FormsFixture {
 private slots:
     void initTestCase() { QVERIFY(dir.isValid()); }
 
-    // SMPTE bars in PQ (HDR10) and HLG land within 10 of ffmpeg's own
-    // tone-mapped reference in every bar; an SDR film takes no extra step
-    // and shows as ffmpeg decodes it.
+    // SMPTE bars and a grey ramp in PQ (HDR10) and HLG land within 6
+    // levels of ffmpeg's own tone-mapped reference in every channel, on
+    // screen; an SDR film takes no extra step and shows as ffmpeg decodes it.
     void hdrIsToneMapped_data()
     {
         QTest::addColumn<QString>("transfer");
         QTest::addColumn<bool>("hdr");
         QTest::addColumn<bool>("prepared");
-        QTest::newRow("PQ (HDR10)") << "smpte2084" << true << true;
-        QTest::newRow("HLG") << "arib-std-b67" << true << true;
-        QTest::newRow("SDR") << "bt709" << false << true;
-        QTest::newRow("PQ over a playing film") << "smpte2084" << true << false;
+        QTest::addColumn<bool>("saturated");
+        QTest::addColumn<int>("levels");
+        QTest::newRow("PQ (HDR10)") << "smpte2084" << true << true << false << 6;
+        QTest::newRow("HLG") << "arib-std-b67" << true << true << false << 6;
+        QTest::newRow("PQ, BT.2020's own bars") << "smpte2084" << true << true << true << 6;
+        QTest::newRow("HLG, BT.2020's own bars") << "arib-std-b67" << true << true << true << 6;
+        QTest::newRow("SDR") << "bt709" << false << true << false << 6;
+        QTest::newRow("PQ over a playing film") << "smpte2084" << true << false << false << 6;
+        QTest::newRow("HLG over a playing film") << "arib-std-b67" << true << false << false << 6;
     }
     void hdrIsToneMapped()
     {
         QFETCH(QString, transfer);
         QFETCH(bool, hdr);
         QFETCH(bool, prepared);
-        const QString film = dir.filePath(transfer + QStringLiteral(".mkv"));
+        QFETCH(bool, saturated);
+        QFETCH(int, levels);
+        const QString film = dir.filePath(transfer + (saturated ? QStringLiteral("-saturated.mkv") : QStringLiteral(".mkv")));
         const QString prim = hdr ? QStringLiteral("bt2020") : QStringLiteral("bt709");
         const QString matrix = hdr ? QStringLiteral("bt2020nc") : QStringLiteral("bt709");
-        // 10-bit HEVC tagged as a phone or a camera tags it.
+        // 10-bit HEVC tagged as a phone or a camera tags it: SDR bars in its
+        // colours, or the bars' values taken as its own (colours at the edge
+        // of BT.2020, far outside what the screen shows, and up to 1000 cd/m²).
+        const QString convert = saturated ? QString() : QStringLiteral("zscale=tin=bt709:min=bt709:pin=bt709:rin=tv:t=%1:m=%2:p=%3:r=tv:npl=100,").arg(transfer, matrix, prim);
         if (!QFile::exists(film))
-            QVERIFY(run(QStringLiteral("ffmpeg -nostdin -loglevel error -y -f lavfi -i smptebars=size=320x240:rate=25 -t 20 "
-                                   "-vf zscale=tin=bt709:min=bt709:pin=bt709:rin=tv:t=%1:m=%2:p=%3:r=tv:npl=100,format=yuv420p10le "
+            QVERIFY(run(QStringLiteral("ffmpeg -nostdin -loglevel error -y -f lavfi -i \"smptebars=size=1280x540:rate=25,format=yuv420p[a];"
+                                   "nullsrc=size=1280x180:rate=25,geq=lum='16+X*219/1279':cb=128:cr=128,format=yuv420p[b];[a][b]vstack\" -t 20 "
+                                   "-vf %5format=yuv420p10le "
                                    "-c:v libx265 -preset ultrafast -x265-params log-level=error:colorprim=%3:transfer=%1:colormatrix=%2 "
                                    "-color_primaries %3 -color_trc %1 -colorspace %2 '%4'")
-                        .arg(transfer, matrix, prim, film)));
+                        .arg(transfer, matrix, prim, film, convert)));
         // ffmpeg's own picture of it: tone-mapped by the same chain, or as it is.
         const QString toneMap = hdr ? QStringLiteral("-vf zscale=t=linear:npl=100,format=gbrpf32le,zscale=p=bt709,"
                                                      "tonemap=tonemap=mobius:desat=0,zscale=t=bt709:m=bt709:r=tv,format=yuv420p ")
@@ -181,7 +195,7 @@ private slots:
         const QString reference = dir.filePath(transfer + QStringLiteral(".png"));
         QVERIFY(run(QStringLiteral("ffmpeg -nostdin -loglevel error -y -i '%1' %2-frames:v 1 -update 1 '%3'").arg(film, toneMap, reference)));
         const QImage ref(reference);
-        QCOMPARE(ref.size(), QSize(320, 240));
+        QCOMPARE(ref.size(), QSize(1280, 720));
         const QList<QRgb> expected = barsIn(ref, ref.rect());
 
         auto error = dismissNextError();
@@ -189,9 +203,9 @@ private slots:
         int wrong = 0, drawn = 0;
         connect(player(), &MediaPlayer::frameDrawn, this, [&] {
             const QImage& frame = heldFrame(playerPart<VideoView>(player()));
-            const QList<QRgb> bars = barsIn(frame, fitted({320, 240}, frame.size()));
+            const QList<QRgb> bars = barsIn(frame, fitted({1280, 720}, frame.size()));
             ++drawn;
-            if (distance(bars[0], expected[0]) > 10 && !wrong++)
+            if (distance(bars[0], expected[0]) > levels && !wrong++)
                 qWarning("frame %d: %s", drawn, qPrintable(describe(bars)));
         });
         if (prepared) {
@@ -208,13 +222,18 @@ private slots:
         QCOMPARE(playerPart<MpvCore>(player())->toneMapped(), hdr);
 
         const QImage& frame = heldFrame(playerPart<VideoView>(player()));
-        const QRect picture = fitted({320, 240}, frame.size());
+        const QRect picture = fitted({1280, 720}, frame.size());
         const QList<QRgb> painted = barsIn(frame, picture);
         const QImage screen = onScreen();
-        const QList<QRgb> shown = barsIn(screen, fitted({320, 240}, screen.size()));
-        for (int i = 0; i < 7; ++i) {
-            QVERIFY2(distance(painted[i], expected[i]) <= 10, qPrintable(QStringLiteral("bar %1: painted %2, ffmpeg %3").arg(i).arg(describe(painted), describe(expected))));
-            QVERIFY2(distance(shown[i], expected[i]) <= 10, qPrintable(QStringLiteral("bar %1: on screen %2, ffmpeg %3").arg(i).arg(describe(shown), describe(expected))));
+        const QList<QRgb> shown = barsIn(screen, fitted({1280, 720}, screen.size()));
+        int worst = 0;
+        for (qsizetype i = 0; i < expected.size(); ++i)
+            worst = qMax(worst, distance(shown[i], expected[i]));
+        qInfo("%s: at most %d levels off ffmpeg; on screen %s; ffmpeg %s", qPrintable(transfer), worst, qPrintable(describe(shown)),
+              qPrintable(describe(expected)));
+        for (qsizetype i = 0; i < expected.size(); ++i) {
+            QVERIFY2(distance(painted[i], expected[i]) <= levels, qPrintable(QStringLiteral("sample %1: painted %2, ffmpeg %3").arg(i).arg(describe(painted), describe(expected))));
+            QVERIFY2(distance(shown[i], expected[i]) <= levels, qPrintable(QStringLiteral("sample %1: on screen %2, ffmpeg %3").arg(i).arg(describe(shown), describe(expected))));
         }
         QVERIFY(drawn > 5);
         QVERIFY2(wrong == 0, qPrintable(QStringLiteral("%1 of %2 frames wrong").arg(wrong).arg(drawn)));
