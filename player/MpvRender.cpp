@@ -6,7 +6,9 @@
 
 #include "ToneMap.h"
 
+#include <QCoreApplication>
 #include <QImage>
+#include <QPointer>
 #include <QtConcurrent>
 
 #include <mpv/render.h>
@@ -259,16 +261,17 @@ void MpvCore::colourKnown(const QString& gamma, bool known)
     if (nextIsNew())
         discard(true);
     release();
-    // Its table may take a moment to write: off this thread.
+    // Its table may take a moment to write: off this thread, answered on
+    // the application, which outlives the player (it may have gone by then).
     QtConcurrent::run([gamma]() noexcept {
         try {
             return ToneMap::filterFor(gamma, 0);
         } catch (...) {
             return "lavfi=[" + ToneMap::referenceChain() + ']';
         }
-    }).then(this, [this, load = m_startedLoad](const QByteArray& toneMap) {
-        if (load == m_startedLoad && m_colour == Colour::Mapping)
-            setToneMap(toneMap);
+    }).then(qApp, [self = QPointer<MpvCore>(this), load = m_startedLoad](const QByteArray& toneMap) {
+        if (self && load == self->m_startedLoad && self->m_colour == Colour::Mapping)
+            self->setToneMap(toneMap);
     });
 }
 
