@@ -15,7 +15,7 @@ BENCH_PROGRAM (another build of the program to measure), BENCH_ONLY (a comma-sep
 choice of startup, waiting, area, minute, fullscreen, armed, picture, and hdr,
 which bench/run.sh then runs through bench/hdr.py; default all)."""
 
-import json, math, os, re, signal, socket, statistics, subprocess, sys, tempfile, threading, time, traceback
+import json, math, os, re, shutil, signal, socket, statistics, subprocess, sys, tempfile, threading, time, traceback
 
 BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build-bench")
 PROGRAM = os.environ.get("BENCH_PROGRAM") or os.path.join(BUILD, "pustifilm")
@@ -1002,6 +1002,7 @@ def main():
     table()
     load = ", ".join(f"{v:.1f}" for v in os.getloadavg())
     log(f"\n(took {time.time() - started:.0f} s; load average {load} at the end)")
+    shutil.rmtree(tmp, ignore_errors=True)
 
 
 if __name__ == "__main__":
