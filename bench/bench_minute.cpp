@@ -90,10 +90,10 @@ Run runOnce(const QString& film, bool changeFilmLate, bool fullScreen)
     });
     Run r{};
     r.boundaryNs = steadyNsAt(clock.boundary, clock.base.offsetMsecs);
-    if (!QTest::qWaitFor([&] { return !firstFrame.isNull(); }, 15000))
+    if (!runLoopUntil([&] { return !firstFrame.isNull(); }, 15000))
         std::fprintf(stderr, "no frame within 15 s\n");
     // Painted is not yet on screen: give the observer time to see it.
-    QTest::qWait(300);
+    runLoopUntil([] { return false; }, 300);
     r.tick = double(clock.boundary.msecsTo(clock.firing));
     r.handOver = double(clock.firing.msecsTo(handedOver));
     r.load = double(handedOver.msecsTo(firstFrame));

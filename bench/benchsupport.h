@@ -7,7 +7,9 @@
 #include "startup/Application.h"
 
 #include <QDateTime>
+#include <QEventLoop>
 #include <QTest>
+#include <QTimer>
 
 #include <chrono>
 #include <cstdio>
@@ -21,6 +23,31 @@ inline void openMainWindow()
     if (!QTest::qWaitForWindowExposed(Form1))
         std::fprintf(stderr, "the main window did not show\n");
     Form1->plejer->join();
+}
+
+// Runs the event loop as the program's own does, until done says so or
+// for msecs: QTest's waits sleep 10 ms between passes, which would make
+// timers and the X server's events look that much later than they are.
+template <typename Done>
+bool runLoopUntil(Done done, int msecs)
+{
+    if (done())
+        return true;
+    QEventLoop loop;
+    QTimer limit, look;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    // Looked at every millisecond; the loop sleeps in between and wakes for
+    // any event as the program's does.
+    look.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    limit.start(msecs);
+    look.start(1);
+    loop.exec();
+    return done();
 }
 
 // CPU time of this process, all threads, in seconds.

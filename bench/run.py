@@ -12,10 +12,10 @@ default 10), BENCH_SECONDS (each playback span, default 8), BENCH_WAIT
 same minimised, then covered, default 600), BENCH_QUICK=1 (3 runs, 3 s spans,
 10 s of waiting, 30 s hidden: a quick look, not figures to quote),
 BENCH_PROGRAM (another build of the program to measure), BENCH_ONLY (a comma-separated
-choice of startup, waiting, area, minute, fullscreen, picture, and hdr, which
-bench/run.sh then runs through bench/hdr.py; default all)."""
+choice of startup, waiting, area, minute, fullscreen, armed, picture, and hdr,
+which bench/run.sh then runs through bench/hdr.py; default all)."""
 
-import json, math, os, re, signal, socket, statistics, subprocess, sys, tempfile, threading, time, traceback
+import json, math, os, re, shutil, signal, socket, statistics, subprocess, sys, tempfile, threading, time, traceback
 
 BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build-bench")
 PROGRAM = os.environ.get("BENCH_PROGRAM") or os.path.join(BUILD, "pustifilm")
@@ -798,6 +798,82 @@ def fullscreen_case(kind, film, size, tmp):
         record(f"frames never shown in {SECONDS:.0f} s, {kind}", ours["gaps"], "mpv x11 --fs", peer["gaps"], "")
 
 
+FAKETIME = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
+
+
+class WindowManager:
+    """openbox on the current display, with a configuration of its own,
+    once it has taken the screen."""
+
+    def __init__(self, tmp):
+        env = dict(os.environ, XDG_CONFIG_HOME=os.path.join(tmp, "openbox-config"))
+        self.p = quiet(["openbox", "--sm-disable"], env=env)
+        end = time.time() + 10
+        while time.time() < end and "window id" not in subprocess.run(
+                ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], capture_output=True, text=True).stdout:
+            time.sleep(0.05)
+        time.sleep(0.3)
+
+    def close(self):
+        stop(self.p)
+
+
+def armed_run(film, watcher, tmp):
+    """One start of the program armed from its command line for a minute
+    about 6.5 s away on its clock (moved by libfaketime by whole seconds),
+    fullscreen: (ms from the minute to the film's first frame on screen,
+    that frame's number, film seen before the minute), or None."""
+    real, mono = time.time(), time.monotonic_ns()
+    # A whole hour ahead is a whole minute in any zone.
+    minute = (int(real) // 3600 + 2) * 3600
+    offset = round(minute - (real + 6.5))
+    boundary = mono + int((minute - offset - real) * 1e9)
+    at = time.strftime("%H:%M", time.localtime(minute))
+    env = dict(os.environ, LD_PRELOAD=f"{os.path.join(BUILD, 'bench', 'libbench_faketime_alone.so')} {FAKETIME}",
+               FAKETIME=f"+{offset}", FAKETIME_DONT_FAKE_MONOTONIC="1",
+               XDG_CONFIG_HOME=os.path.join(tmp, "armed-config"))
+    p = quiet([PROGRAM, "--at", at, "--fullscreen", "--", film], env=env)
+    try:
+        hit = watcher.wait_film(boundary, (boundary - time.monotonic_ns()) / 1e9 + 5)
+        early = watcher.first_film(boundary - 7_000_000_000, boundary) is not None
+        time.sleep(0.5)
+    finally:
+        stop(p)
+    time.sleep(0.5)
+    if not hit:
+        return None
+    return (hit[0] - boundary) / 1e6, hit[1], early
+
+
+def armed(kind, film, tmp, manager):
+    """The program started armed fullscreen through its command line, seen
+    from the X server, on a bare server and under openbox."""
+    screen = Screen(1920, 1080)
+    wm = WindowManager(tmp) if manager else None
+    where = "under openbox" if manager else "bare Xvfb"
+    try:
+        watcher = Watcher(RUNS * 12 + 30, lock=True)
+        try:
+            runs = [armed_run(film, watcher, tmp) for _ in range(RUNS)]
+        finally:
+            watcher.stop()
+    finally:
+        if wm:
+            wm.close()
+        screen.close()
+    seen = [r[0] for r in runs if r]
+    firsts = [r[1] for r in runs if r]
+    later = [f"run {i + 1}: frame {r[1]}" for i, r in enumerate(runs) if r and r[1] != 0]
+    early = sum(1 for r in runs if r and r[2])
+    log(f"   {kind}, {where}: minute to the first frame on screen {spread(seen)}, 95th percentile {p95(seen):.1f} ms;"
+        f" first frames seen {firsts}; a later frame first: {', '.join(later) or 'none'};"
+        f" film on screen before the minute: {early} runs; never seen: {runs.count(None)} runs")
+    record(f"armed fullscreen {kind} on 1920x1080, {where}: minute to the first frame, median", median(seen),
+           None, None, "ms")
+    record(f"armed fullscreen {kind} on 1920x1080, {where}: minute to the first frame, 95th percentile",
+           p95(seen), None, None, "ms", "<= 20 ms (95th)")
+
+
 def picture_grabber(film, fps, tmp):
     """A grab: the frame on screen against ffmpeg's lanczos scaling of the
     same frame of the film to the size it is shown at, as (SSIM, PSNR) of
@@ -923,8 +999,14 @@ def main():
         log("\n5. fullscreen: CPU per second and the film frames that reach the screen (read back from it)")
         for kind, size in (("1080p30", (1920, 1080)), ("2160p30", (3840, 2160)), ("2160p60", (3840, 2160))):
             section(f"fullscreen {kind}", fullscreen_case, kind, films[kind], size, tmp)
+    if wanted("armed"):
+        log(f"\n6. armed fullscreen: the program started with --at HH:MM --fullscreen FILM, its clock moved by"
+            f" libfaketime; from the minute to the film's first frame on screen (read back from it), {RUNS} runs each")
+        for manager in (False, True):
+            for kind in ("1080p30", "2160p30"):
+                section(f"armed fullscreen {kind}", armed, kind, films[kind], tmp, manager)
     if wanted("picture"):
-        log("\n6. the picture, at its own size and scaled: CPU with the X server's, and SSIM/PSNR of a paused"
+        log("\n7. the picture, at its own size and scaled: CPU with the X server's, and SSIM/PSNR of a paused"
             " frame on screen against ffmpeg's lanczos scaling of it")
         for name, kind, size, where in (("1:1, 1080p fullscreen on 1920x1080", "1080p30", (1920, 1080), "fullscreen"),
                                         ("720p fullscreen on 1920x1080", "720p30", (1920, 1080), "fullscreen"),
@@ -934,6 +1016,7 @@ def main():
     table()
     load = ", ".join(f"{v:.1f}" for v in os.getloadavg())
     log(f"\n(took {time.time() - started:.0f} s; load average {load} at the end)")
+    shutil.rmtree(tmp, ignore_errors=True)
 
 
 if __name__ == "__main__":

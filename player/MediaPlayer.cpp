@@ -8,6 +8,7 @@
 #include "VideoView.h"
 #include "FilmFiles.h"
 #include "FilmLoads.h"
+#include "FirstPicture.h"
 #include "support/Error.h"
 #include "support/Guard.h"
 #include "support/Monitors.h"
@@ -416,8 +417,10 @@ void MediaPlayer::cancelPrepared()
     if (m_loads->prepared().isEmpty())
         return;
     m_loads->forgetPrepared();
-    if (m_loads->hidden())
+    if (m_loads->hidden()) {
+        m_firstPicture.reset();
         stopPlayback();
+    }
     m_loads->showLoaded();
     setPaused(false);
 }
@@ -634,10 +637,15 @@ void MediaPlayer::renderFrame()
     // and the player need not wait for it to be seen.
     const QScreen* screen = this->screen();
     const qreal ratio = m_prepareFullScreen && screen ? screen->devicePixelRatio() : m_view->devicePixelRatioF();
-    const MpvCore::Rendered rendered = m_core->render(m_view->frameBuffer(preparedPixels(), ratio), m_view->surfaceHasAlpha());
+    QImage& frame = m_view->frameBuffer(preparedPixels(), ratio);
+    const MpvCore::Rendered rendered = m_core->render(frame, m_view->surfaceHasAlpha());
     if (rendered == MpvCore::Rendered::Nothing || rendered == MpvCore::Rendered::OtherFilm)
         return;
     m_view->keep();
+    if (!m_prepareFullScreen)
+        m_firstPicture.reset();
+    else if (rendered == MpvCore::Rendered::NewFrame || !m_firstPicture || !m_firstPicture->holds(frame.size()))
+        m_firstPicture = std::make_unique<FirstPicture>(frame);
     if (rendered == MpvCore::Rendered::NewFrame)
         m_core->reportSwap();
     m_core->release();

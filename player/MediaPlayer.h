@@ -13,6 +13,7 @@ class AutoHide;
 class ClockHold;
 class ControlBar;
 class FilmLoads;
+class FirstPicture;
 class QLabel;
 class MediaPlayer;
 class MpvCore;
@@ -188,6 +189,8 @@ private:
     // server: its first paint is on the way.
     bool m_awaitingExpose = false;
     bool m_prepareFullScreen = false;
+    // The prepared fullscreen frame, with the X server for the window's map.
+    std::unique_ptr<FirstPicture> m_firstPicture;
     AutoHide* m_autoHide = nullptr;
     bool m_paused = false;
     bool m_idle = true;

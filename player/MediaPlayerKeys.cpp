@@ -5,6 +5,8 @@
 
 #include "AutoHide.h"
 #include "ControlBar.h"
+#include "FilmLoads.h"
+#include "FirstPicture.h"
 #include "MpvCore.h"
 #include "VideoView.h"
 #include "support/Guard.h"
@@ -41,6 +43,16 @@ void MediaPlayer::setFullScreenMode(bool on, bool barHidden)
         // from the window shown.
         if (barHidden)
             m_autoHide->start(true);
+        // A prepared first frame of this size is on screen as the window
+        // maps, painted by the X server; the window's own first paint,
+        // into pixels new to it, comes some milliseconds later.
+        const QSize pixels = (QSizeF(screenArea.size()) * windowScreen->devicePixelRatio()).toSize();
+        if (barHidden && !m_idle && m_loads->hidden() && m_view->heldSize() == pixels && m_firstPicture
+            && m_firstPicture->holds(pixels)) {
+            winId();
+            m_firstPicture->putUnder(windowHandle());
+            connect(m_view, &VideoView::frameDrawn, this, [this] { m_firstPicture.reset(); }, Qt::SingleShotConnection);
+        }
         showFullScreen();
         if (!barHidden)
             m_autoHide->start(false);
@@ -50,6 +62,7 @@ void MediaPlayer::setFullScreenMode(bool on, bool barHidden)
     } else {
         const bool active = isActiveWindow();
         m_awaitingExpose = false;
+        m_firstPicture.reset();
         setWindowFlag(Qt::Window, false);
         setGeometry(m_embeddedGeometry);
         show();

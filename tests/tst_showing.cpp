@@ -429,10 +429,26 @@ private slots:
             fakeClock.time = QDateTime(QDate(2026, 12, 22), QTime(20, 0, 0, 1));
             deliverTick();
             QVERIFY(player()->isFullScreenMode());
-            QTRY_VERIFY(first->colour.isValid());
+            // Whatever of the film the X server shows before that paint
+            // (prepared, its first frame put under the window as it maps) is
+            // the first frame too: never a blue one before the red.
+            const auto isRed = [](const QColor& c) { return c.red() > 200 && c.green() < 60 && c.blue() < 60; };
+            const auto isBlue = [](const QColor& c) { return c.blue() > 200 && c.red() < 60 && c.green() < 60; };
+            bool redSeen = false;
+            QString blueFirst;
+            const auto look = [&] {
+                if (!first->colour.isValid()) {
+                    const QColor c = screen->grabWindow(0, corner.x() - 2, corner.y() - 2, 5, 5).toImage().pixelColor(2, 2);
+                    redSeen = redSeen || isRed(c);
+                    if (isBlue(c) && !redSeen && blueFirst.isEmpty())
+                        blueFirst = c.name();
+                }
+                return first->colour.isValid();
+            };
+            QTRY_VERIFY(look());
+            QVERIFY2(blueFirst.isEmpty(), qPrintable(QStringLiteral("%1: %2 before the first frame").arg(which, blueFirst)));
             const QColor colour = first->colour;
-            QVERIFY2(colour.red() > 200 && colour.green() < 60 && colour.blue() < 60,
-                     qPrintable(QStringLiteral("%1: %2").arg(which, colour.name())));
+            QVERIFY2(isRed(colour), qPrintable(QStringLiteral("%1: %2").arg(which, colour.name())));
             // On the screen, in the player's window where the X server has it.
             QTRY_COMPARE(x.placeOf(player()->winId()), screen->geometry());
             QVERIFY(player()->isPlaying());
