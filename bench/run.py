@@ -555,6 +555,10 @@ def startup():
              ("mpv x11", MPV_X11 + IDLE + ["--geometry=545x335"]), ("mpv gpu-sw", MPV_GPU + IDLE + ["--geometry=545x335"])]
     mapped = {name: [] for name, _ in peers}
     painted = {name: [] for name, _ in peers}
+    # One start of each first, untimed: a build just made starts from a
+    # cold disk cache once.
+    for _, cmd in peers:
+        subprocess.run([os.path.join(BENCH, "bench_mapped"), *cmd], capture_output=True, timeout=60)
     for _ in range(RUNS):
         for name, cmd in peers:
             out = subprocess.run([os.path.join(BENCH, "bench_mapped"), *cmd], capture_output=True, text=True,
